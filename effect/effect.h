@@ -1,0 +1,50 @@
+// effect.h: the animated colour effect and the program's entry point.
+//
+// Init() loads the four pictures and seeds the working image from them at
+// random; each frame step VennickSaysOmbrelIt() smooths the working image over
+// 2 x 2 blocks while drifting it one step towards the chosen colour (Morph),
+// adds one picture with byte wrap-around (Blend) and converts the result into
+// the screen surface (CopyBuffer). SDL_main() runs start-up, the main loop
+// and shutdown. Everything here runs on the thread that calls SDL_main().
+#ifndef EFFECT_H
+#define EFFECT_H
+
+#include <SDL.h>
+#include <cstdint>
+
+constexpr int SCREEN_W = 480;
+constexpr int SCREEN_H = 272;
+constexpr int PICTURES = 4;
+
+// Working image: 480 columns x 272 rows, column-major (cell (x, y) starts at
+// byte x * 1088 + y * 4), cells red, green, blue and a byte that stays 0.
+extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
+static_assert(sizeof back_buffer == 522240, "working image layout");
+
+// The pictures from "img1.bmp" to "img4.bmp"; after a successful Init() each
+// is 24 bits per pixel and at least 480 x 272.
+extern SDL_Surface *img[PICTURES];
+
+// Drift selectors: the first of red, green, blue that equals 1 exactly names
+// the colour Morph() drifts towards; none set leaves Morph() a no-op.
+extern int32_t fade_r, fade_g, fade_b;
+
+// The 480 x 272 screen, set once by SDL_main().
+extern SDL_Surface *front;
+
+// Loads the pictures and fills the working image. A picture that can't be
+// loaded or is smaller than 480 x 272 stops it with one line on stderr naming
+// the file; it then returns false, leaving what it loaded in img for release.
+// Pictures of another depth are converted to 24 bits per pixel once, here.
+bool Init();
+
+void Morph();
+void Blend(SDL_Surface *picture);      // picture: 24-bit, at least 480 x 272
+void CopyBuffer(SDL_Surface *surface); // colours mapped through front's format
+void VennickSaysOmbrelIt(SDL_Surface *surface); // draws into front, not its argument
+
+// Returns -1 when SDL, the screen or the pictures can't be brought up, 0 after
+// a quit event and the full shutdown. Does not call SDL_Quit().
+extern "C" int SDL_main(int argc, char *argv[]);
+
+#endif

@@ -1,0 +1,52 @@
+// keyboard.cpp: maps keys to the handheld's buttons through an SDL event filter.
+#include "keyboard.h"
+
+namespace {
+
+// The handheld's face buttons as SDL's joystick driver numbers them.
+int button_for(SDLKey key)
+{
+    switch (key) {
+    case SDLK_t: return 0; // Triangle
+    case SDLK_o: return 1; // Circle
+    case SDLK_x: return 2; // Cross
+    case SDLK_s: return 3; // Square
+    default: return -1;
+    }
+}
+
+} // namespace
+
+int SDLCALL keyboard_as_controller(const SDL_Event *event)
+{
+    if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP)
+        return 1;
+    const bool down = event->type == SDL_KEYDOWN;
+    const SDLKey key = event->key.keysym.sym;
+
+    if (key == SDLK_ESCAPE) {
+        if (down) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return 0;
+    }
+    const int button = button_for(key);
+    if (button < 0)
+        return 1;
+
+    // NOTE: SDL_PushEvent does not run the filter again, so this can't loop.
+    SDL_Event press{};
+    press.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    press.jbutton.which = 0;
+    press.jbutton.button = static_cast<Uint8>(button);
+    press.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&press);
+    return 0;
+}
+
+void install_keyboard_controller()
+{
+    SDL_SetEventFilter(keyboard_as_controller);
+}

@@ -1,0 +1,139 @@
+// support.cpp: temporary folders, files and BMP writing for the tests.
+#include "support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace support {
+
+TempDir::TempDir()
+{
+    char pattern[] = "/tmp/omss-test-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool file_exists(const std::string &path)
+{
+    return std::filesystem::exists(path);
+}
+
+namespace {
+
+void put16(std::vector<uint8_t> &v, size_t at, uint32_t value)
+{
+    v[at] = static_cast<uint8_t>(value);
+    v[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(std::vector<uint8_t> &v, size_t at, uint32_t value)
+{
+    put16(v, at, value);
+    put16(v, at + 2, value >> 16);
+}
+
+} // namespace
+
+std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(int, int)> &colour)
+{
+    std::map<uint32_t, uint8_t> palette; // rgb -> index, for 8 bits
+    if (bits == 8) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgb c = colour(x, y);
+                const uint32_t key = c.r << 16 | c.g << 8 | c.b;
+                if (!palette.count(key)) {
+                    if (palette.size() == 256)
+                        throw std::runtime_error("more than 256 colours for an 8-bit BMP");
+                    palette[key] = static_cast<uint8_t>(palette.size());
+                }
+            }
+    }
+    const size_t colours = bits == 8 ? 256 : 0;
+    const size_t row = (static_cast<size_t>(w) * bits / 8 + 3) & ~size_t{3}; // rows padded to 4 bytes
+    const size_t offset = 54 + 4 * colours;
+    std::vector<uint8_t> v(offset + row * h, 0);
+    v[0] = 'B', v[1] = 'M';
+    put32(v, 2, static_cast<uint32_t>(v.size()));
+    put32(v, 10, static_cast<uint32_t>(offset));
+    put32(v, 14, 40);
+    put32(v, 18, static_cast<uint32_t>(w));
+    put32(v, 22, static_cast<uint32_t>(h));
+    put16(v, 26, 1);
+    put16(v, 28, static_cast<uint32_t>(bits));
+    put32(v, 34, static_cast<uint32_t>(row * h));
+    put32(v, 46, static_cast<uint32_t>(colours));
+    for (const auto &[key, index] : palette) {
+        v[54 + 4 * index] = static_cast<uint8_t>(key);
+        v[54 + 4 * index + 1] = static_cast<uint8_t>(key >> 8);
+        v[54 + 4 * index + 2] = static_cast<uint8_t>(key >> 16);
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t *p = v.data() + offset + row * (h - 1 - y); // NOTE: bottom row first
+        for (int x = 0; x < w; ++x) {
+            const Rgb c = colour(x, y);
+            switch (bits) {
+            case 8: p[x] = palette[c.r << 16 | c.g << 8 | c.b]; break;
+            case 16: {
+                const uint32_t p16 = (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3);
+                p[2 * x] = static_cast<uint8_t>(p16), p[2 * x + 1] = static_cast<uint8_t>(p16 >> 8);
+                break;
+            }
+            case 24: p[3 * x] = c.b, p[3 * x + 1] = c.g, p[3 * x + 2] = c.r; break;
+            case 32: p[4 * x] = c.b, p[4 * x + 1] = c.g, p[4 * x + 2] = c.r, p[4 * x + 3] = 0; break;
+            default: throw std::runtime_error("unsupported BMP depth");
+            }
+        }
+    }
+    return v;
+}
+
+void write_bmp(const std::string &path, int w, int h, int bits, const std::function<Rgb(int, int)> &colour)
+{
+    write_file(path, bmp_bytes(w, h, bits, colour));
+}
+
+Rgb surface_rgb(SDL_Surface *s, int x, int y)
+{
+    const int bytes = s->format->BytesPerPixel;
+    const uint8_t *p = static_cast<const uint8_t *>(s->pixels) + y * s->pitch + x * bytes;
+    uint32_t value = 0;
+    if (bytes == 3)
+        value = p[0] | p[1] << 8 | p[2] << 16; // NOTE: little-endian machine, as the tests assume
+    else
+        std::memcpy(&value, p, bytes); // little-endian: the low bytes of the word
+    Rgb c;
+    SDL_GetRGB(value, s->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+} // namespace support

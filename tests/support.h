@@ -1,0 +1,53 @@
+// support.h: small helpers shared by the test programs.
+#ifndef TESTS_SUPPORT_H
+#define TESTS_SUPPORT_H
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace support {
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+inline SurfacePtr own(SDL_Surface *s) { return SurfacePtr(s, SDL_FreeSurface); }
+
+// A fresh folder under /tmp, removed with everything in it at the end; the
+// current directory moves into it while the object lives.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::vector<uint8_t> read_file(const std::string &path);
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+bool file_exists(const std::string &path);
+
+// An uncompressed Windows BMP of w x h pixels at 8 (palette built from the
+// colours used, at most 256), 16 (5-5-5), 24 or 32 bits per pixel.
+std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour);
+void write_bmp(const std::string &path, int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour);
+
+// Red, green, blue of the pixel a surface holds at (x, y), in its own format.
+Rgb surface_rgb(SDL_Surface *s, int x, int y);
+
+} // namespace support
+
+#endif

@@ -71,8 +71,9 @@ TEST_P(DepthCodes, BothCodesWriteAndReadTheSameBytesAtTheSameOffset)
         EXPECT_EQ(std::vector<uint8_t>(canvas.memory.begin() + at, canvas.memory.begin() + at + bytes), d.expected)
             << "code " << int(d.codes[i]);
         for (size_t b = 0; b < before.size(); ++b) {
-            if (b < at || b >= at + bytes)
+            if (b < at || b >= at + bytes) {
                 ASSERT_EQ(canvas.memory[b], before[b]) << "byte " << b << " outside the pixel changed";
+            }
         }
         results[i] = canvas.memory;
 

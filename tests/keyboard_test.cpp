@@ -1,0 +1,73 @@
+// The desktop keyboard as the handheld's controller.
+#include "keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class Keyboard : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
+    void TearDown() override { SDL_Quit(); }
+
+    static SDL_Event key(Uint8 type, SDLKey sym)
+    {
+        SDL_Event e{};
+        e.key.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+
+    static std::vector<SDL_Event> queued()
+    {
+        std::vector<SDL_Event> events;
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
+            events.push_back(e);
+        return events;
+    }
+};
+
+TEST_F(Keyboard, FaceButtonKeysBecomeJoystickZeroPressesAndReleases)
+{
+    const struct {
+        SDLKey key;
+        int button;
+    } keys[] = {{SDLK_t, 0}, {SDLK_o, 1}, {SDLK_x, 2}, {SDLK_s, 3}};
+    queued();
+    for (const auto &k : keys) {
+        for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            const SDL_Event e = key(type, k.key);
+            EXPECT_EQ(keyboard_as_controller(&e), 0) << "the key itself is dropped";
+            const std::vector<SDL_Event> events = queued();
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].type, type == SDL_KEYDOWN ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP);
+            EXPECT_EQ(events[0].jbutton.which, 0);
+            EXPECT_EQ(events[0].jbutton.button, k.button);
+            EXPECT_EQ(events[0].jbutton.state, type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED);
+        }
+    }
+}
+
+TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
+{
+    queued();
+    const SDL_Event down = key(SDL_KEYDOWN, SDLK_ESCAPE), up = key(SDL_KEYUP, SDLK_ESCAPE);
+    EXPECT_EQ(keyboard_as_controller(&down), 0);
+    EXPECT_EQ(keyboard_as_controller(&up), 0);
+    const std::vector<SDL_Event> events = queued();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, SDL_QUIT);
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    const SDL_Event others[] = {key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYUP, SDLK_UP), motion};
+    for (const SDL_Event &e : others)
+        EXPECT_EQ(keyboard_as_controller(&e), 1);
+    EXPECT_TRUE(queued().empty());
+}
+
+} // namespace

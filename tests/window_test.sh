@@ -1,0 +1,56 @@
+#!/bin/sh
+# window_test.sh OMSS FOLDER: the built program in a real X window (run it
+# under with-xvfb). FOLDER holds the pictures (and font) the build made.
+# Keys reach the window only while it has the focus: there is no window manager.
+set -eu
+omss=$1
+from=$2
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "window_test: $*" >&2
+    [ -f "$work/err.txt" ] && sed 's/^/  omss stderr: /' "$work/err.txt" >&2
+    exit 1
+}
+
+cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$work"/
+[ -f "$from/font.kvf" ] && cp "$from/font.kvf" "$work"/
+cd "$work"
+"$omss" >out.txt 2>err.txt &
+pid=$!
+
+win=$(timeout 20 xdotool search --sync --name '^omss$' | head -n 1) || fail "no omss window appeared"
+xdotool windowfocus --sync "$win"
+
+shot() { xwd -silent -id "$win" | convert xwd:- "$1"; }
+shot first.png
+sleep 0.3
+shot second.png
+size=$(identify -format '%wx%h' first.png)
+[ "$size" = 480x272 ] || fail "the window is $size, not 480x272"
+changed=$(compare -metric AE first.png second.png null: 2>&1 >/dev/null || true)
+[ "${changed%% *}" -gt 10000 ] 2>/dev/null || fail "frames did not change (pixels differing: $changed)"
+
+for key in t o x; do
+    xdotool key "$key"
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || fail "the program ended on a colour key"
+
+xdotool key Escape
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "Escape did not end the run"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+[ ! -s err.txt ] || fail "the run wrote to stderr"
+echo "window_test: ok"

@@ -1,0 +1,274 @@
+// kvfont.cpp: loading, dumping and releasing ".kvf" fonts, and drawing text with them.
+#include "kvfont.h"
+
+#include "pixelbuffer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char FORMAT_ERROR[] = "Error invalid font file format!\n";
+static_assert(sizeof FORMAT_ERROR - 1 == 32, "the message is 32 bytes, written without its NUL");
+
+// Assembles a little-endian 32-bit field from up to four bytes; NOTE: missing
+// bytes count as 0, so a cut header reads as zeros.
+uint32_t read_field(std::FILE *file)
+{
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    const size_t got = std::fread(bytes, 1, 4, file);
+    (void)got;
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+int32_t as_signed(uint32_t v)
+{
+    int32_t s;
+    std::memcpy(&s, &v, 4);
+    return s;
+}
+
+// True when InitFont got every block it asked for.
+bool built(const SDL_Font *font)
+{
+    for (int32_t **columns : font->letters) {
+        if (!columns)
+            return false;
+        for (int c = 0; c < font->width; ++c)
+            if (!columns[c])
+                return false;
+    }
+    return true;
+}
+
+// Reads the cell data column by column. Cells the file doesn't reach keep
+// their value; a cell cut by the end of the file takes the bytes present as
+// its lowest-order bytes.
+void read_cells(SDL_Font *font, std::FILE *file)
+{
+    if (font->width <= 0 || font->height <= 0)
+        return;
+    std::vector<unsigned char> column(static_cast<size_t>(font->height) * 4);
+    for (int32_t **columns : font->letters) {
+        for (int c = 0; c < font->width; ++c) {
+            const size_t got = std::fread(column.data(), 1, column.size(), file);
+            if (got == 0)
+                return;
+            int32_t *cells = columns[c];
+            for (size_t r = 0; r * 4 < got; ++r) {
+                uint32_t v;
+                std::memcpy(&v, &cells[r], 4);
+                for (size_t b = 0; b < 4 && r * 4 + b < got; ++b)
+                    v = (v & ~(0xFFu << (8 * b))) | static_cast<uint32_t>(column[r * 4 + b]) << (8 * b);
+                cells[r] = as_signed(v);
+            }
+        }
+    }
+}
+
+bool inked(const SDL_Font *font, const int32_t *column, int row)
+{
+    return column[row] != font->transparent;
+}
+
+// The glyph of a text byte; bytes 128 to 255 (negative as signed) have none.
+int32_t **glyph_of(const SDL_Font *font, char byte)
+{
+    const signed char code = static_cast<signed char>(byte);
+    return code < 0 ? nullptr : font->letters[code];
+}
+
+} // namespace
+
+SDL_Font *SDL_InitFont(const char *path)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file)
+        return nullptr;
+    SDL_Font *font = static_cast<SDL_Font *>(std::calloc(1, sizeof(SDL_Font)));
+    if (!font) {
+        std::fclose(file);
+        return nullptr;
+    }
+    if (as_signed(read_field(file)) != KVF_MAGIC) {
+        std::fclose(file);
+        std::free(font);
+        return nullptr;
+    }
+    const uint32_t width = read_field(file);
+    const int32_t height = as_signed(read_field(file));
+    font->transparent = as_signed(read_field(file)); // the default cell value, until InitFont
+    if (width > KVF_MAX_SIZE || height > KVF_MAX_SIZE) { // NOTE: width unsigned, height signed
+        std::fwrite(FORMAT_ERROR, 1, sizeof FORMAT_ERROR - 1, stderr);
+        std::free(font);
+        std::fclose(file);
+        return nullptr;
+    }
+    InitFont(font, static_cast<int>(width), height, font->transparent);
+    if (!built(font)) {
+        SDL_FreeFont(font);
+        std::fclose(file);
+        return nullptr;
+    }
+    read_cells(font, file);
+    std::fclose(file);
+    return font;
+}
+
+void InitFont(SDL_Font *font, int width, int height, int fill)
+{
+    font->width = width;
+    font->height = height;
+    const size_t columns = static_cast<size_t>(std::max(width, 0));
+    const size_t cells = static_cast<size_t>(std::max(height, 0));
+    // At least one entry each, so that null only ever means memory ran out.
+    for (int32_t **&glyph : font->letters) {
+        glyph = static_cast<int32_t **>(std::calloc(std::max<size_t>(columns, 1), sizeof(int32_t *)));
+        if (!glyph)
+            return;
+        for (size_t c = 0; c < columns; ++c) {
+            glyph[c] = static_cast<int32_t *>(std::malloc(std::max<size_t>(cells, 1) * sizeof(int32_t)));
+            if (!glyph[c])
+                return;
+            std::fill(glyph[c], glyph[c] + cells, fill);
+        }
+    }
+    font->transparent = 0;
+}
+
+void dump_font(SDL_Font *font)
+{
+    for (int32_t **glyph : font->letters)
+        for (int c = 0; c < font->width; ++c)
+            for (int r = 0; r < font->height; ++r)
+                std::printf("%d \n", glyph[c][r]);
+}
+
+void SDL_FreeFont(SDL_Font *font)
+{
+    if (!font)
+        return;
+    for (int32_t **glyph : font->letters) {
+        if (!glyph)
+            continue;
+        for (int c = 0; c < font->width; ++c)
+            std::free(glyph[c]);
+        std::free(glyph);
+    }
+    std::free(font);
+}
+
+int SDL_PrintText(SDL_Surface *surface, SDL_Font *font, int x, int y, Uint32 colour, const char *text)
+{
+    if (!font)
+        return 0;
+    Uint8 *pixels = lock(surface);
+    const Uint8 depth = surface->format->BitsPerPixel;
+    const Uint16 pitch = surface->pitch;
+    // Cursor sums are formed wide so that no position near the int range overflows.
+    const long long start_x = x, w = surface->w, h = surface->h;
+    long long cursor_x = x, cursor_y = y;
+    int last_column = 0, largest_row = 0; // indices of ink met so far, never reset
+
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n') {
+            cursor_y += largest_row;
+            cursor_x = start_x;
+            continue;
+        }
+        if (int32_t **glyph = glyph_of(font, *p)) {
+            for (int j = 0; j < font->width; ++j) {
+                const long long px = cursor_x + j;
+                for (int k = 0; k < font->height; ++k) {
+                    if (!inked(font, glyph[j], k))
+                        continue;
+                    const long long py = cursor_y + k;
+                    if (px >= 0 && px < w && py >= 0 && py < h)
+                        setpixel(pixels, static_cast<int>(px), static_cast<int>(py), colour, depth, pitch);
+                    last_column = j;
+                    largest_row = std::max(largest_row, k);
+                }
+            }
+        }
+        if (cursor_x + 2LL * last_column < w) {
+            cursor_x += last_column;
+        } else {
+            cursor_y += largest_row;
+            cursor_x = start_x;
+        }
+        if (h < cursor_y + largest_row) {
+            unlock(surface);
+            return 1;
+        }
+    }
+    unlock(surface);
+    return 0;
+}
+
+void SDL_PrintTextScaled(SDL_Surface *surface, SDL_Font *font, int x, int y, int drawn_width, int drawn_height,
+                         Uint32 colour, const char *text)
+{
+    if (!font)
+        return;
+    Uint8 *pixels = lock(surface);
+    const Uint8 depth = surface->format->BitsPerPixel;
+    const Uint16 pitch = surface->pitch;
+    const long long start_x = x, w = surface->w, h = surface->h;
+    long long cursor_x = x, cursor_y = y;
+    int last_column = 0, largest_row = 0; // in drawn units
+    const bool has_cells = font->width > 0 && font->height > 0;
+
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n') {
+            cursor_x = start_x;
+            cursor_y += largest_row;
+            continue;
+        }
+        int32_t **glyph = glyph_of(font, *p);
+        if (glyph && has_cells) {
+            for (int j = 0; j < drawn_width; ++j) {
+                const int32_t *column = glyph[SDL_GetFX(font, j, drawn_width)];
+                const long long px = cursor_x + j;
+                for (int k = 0; k < drawn_height; ++k) {
+                    if (!inked(font, column, SDL_GetFZ(font, k, drawn_height)))
+                        continue;
+                    const long long py = cursor_y + k;
+                    if (px >= 0 && px < w && py >= 0 && py < h)
+                        setpixel(pixels, static_cast<int>(px), static_cast<int>(py), colour, depth, pitch);
+                    last_column = j;
+                    largest_row = std::max(largest_row, k);
+                }
+            }
+        }
+        cursor_x += last_column + 2LL;
+    }
+    unlock(surface);
+}
+
+namespace {
+
+// trunc(index * size / drawn) in single precision, kept inside the glyph.
+int sample(int index, int size, int drawn)
+{
+    if (drawn <= 0 || size <= 0)
+        return 0;
+    const float q = static_cast<float>(index) * static_cast<float>(size) / static_cast<float>(drawn);
+    if (!(q < static_cast<float>(size)))
+        return size - 1; // NOTE: above 2^24 float rounding can reach size itself
+    return q > 0 ? static_cast<int>(q) : 0;
+}
+
+} // namespace
+
+int SDL_GetFX(SDL_Font *font, int drawn_column, int drawn_width)
+{
+    return sample(drawn_column, font->width, drawn_width);
+}
+
+int SDL_GetFZ(SDL_Font *font, int drawn_row, int drawn_height)
+{
+    return sample(drawn_row, font->height, drawn_height);
+}

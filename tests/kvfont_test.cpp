@@ -1,0 +1,430 @@
+// Font unit: the .kvf header and cells, dump_font, and text layout at own size and scaled.
+#include "kvfont.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+// Allocation can be made to fail, and SDL's lock calls are counted.
+static int allocations_until_failure = -1;
+static int lock_calls, unlock_calls;
+extern "C" {
+void *__real_malloc(size_t);
+void *__real_calloc(size_t, size_t);
+static bool allocation_fails()
+{
+    return allocations_until_failure >= 0 && allocations_until_failure-- == 0;
+}
+void *__wrap_malloc(size_t n)
+{
+    return allocation_fails() ? nullptr : __real_malloc(n);
+}
+void *__wrap_calloc(size_t n, size_t size)
+{
+    return allocation_fails() ? nullptr : __real_calloc(n, size);
+}
+// The tests' surfaces live in memory: a lock only needs counting.
+int __wrap_SDL_LockSurface(SDL_Surface *)
+{
+    ++lock_calls;
+    return 0;
+}
+void __wrap_SDL_UnlockSurface(SDL_Surface *)
+{
+    ++unlock_calls;
+}
+}
+
+namespace {
+
+using support::own;
+using Bytes = std::vector<uint8_t>;
+
+void put(Bytes &b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes header(uint32_t magic, uint32_t width, uint32_t height, uint32_t fill)
+{
+    Bytes b;
+    put(b, magic), put(b, width), put(b, height), put(b, fill);
+    return b;
+}
+
+constexpr uint32_t MAGIC = 0xFFFFFF9C; // -100
+
+// A complete file whose cell (g, c, r) holds g * 10000 + c * 100 + r + 1.
+Bytes numbered(int width, int height, uint32_t fill = 0)
+{
+    Bytes b = header(MAGIC, width, height, fill);
+    for (int g = 0; g < KVF_GLYPHS; ++g)
+        for (int c = 0; c < width; ++c)
+            for (int r = 0; r < height; ++r)
+                put(b, g * 10000 + c * 100 + r + 1);
+    return b;
+}
+
+struct Loaded {
+    SDL_Font *font;
+    std::string err;
+};
+
+Loaded load(const Bytes &bytes)
+{
+    support::write_file("font.kvf", bytes);
+    testing::internal::CaptureStderr();
+    SDL_Font *font = SDL_InitFont("font.kvf");
+    return {font, testing::internal::GetCapturedStderr()};
+}
+
+int open_files()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+class FontFile : public testing::Test {
+protected:
+    support::TempDir dir;
+};
+
+// ---- loading
+
+struct HeaderCase {
+    const char *name;
+    Bytes bytes;
+    bool loads;
+    bool message;
+    int width, height;
+};
+
+class Header : public FontFile, public testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(Header, AcceptsOrRejectsAsTheSizeTestsSay)
+{
+    const HeaderCase &c = GetParam();
+    const Loaded l = load(c.bytes);
+    EXPECT_EQ(l.font != nullptr, c.loads);
+    EXPECT_EQ(l.err, c.message ? "Error invalid font file format!\n" : "");
+    if (l.font) {
+        EXPECT_EQ(l.font->width, c.width);
+        EXPECT_EQ(l.font->height, c.height);
+        EXPECT_EQ(l.font->transparent, 0);
+    }
+    SDL_FreeFont(l.font);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Header,
+    testing::Values(HeaderCase{"blank_8x8", header(MAGIC, 8, 8, 0), true, false, 8, 8},
+                    HeaderCase{"largest", header(MAGIC, 250, 250, 0), true, false, 250, 250},
+                    HeaderCase{"width_251", header(MAGIC, 251, 8, 0), false, true, 0, 0},
+                    HeaderCase{"height_251", header(MAGIC, 8, 251, 0), false, true, 0, 0},
+                    HeaderCase{"width_minus_1", header(MAGIC, 0xFFFFFFFF, 8, 0), false, true, 0, 0},
+                    HeaderCase{"height_minus_1", header(MAGIC, 8, 0xFFFFFFFF, 0), true, false, 8, -1},
+                    HeaderCase{"height_most_negative", header(MAGIC, 3, 0x80000000, 0), true, false, 3, INT32_MIN},
+                    HeaderCase{"width_0", header(MAGIC, 0, 8, 0), true, false, 0, 8},
+                    HeaderCase{"magic_only", Bytes{0x9C, 0xFF, 0xFF, 0xFF}, true, false, 0, 0},
+                    HeaderCase{"magic_100", header(100, 8, 8, 0), false, false, 0, 0},
+                    HeaderCase{"three_bytes", Bytes{0x9C, 0xFF, 0xFF}, false, false, 0, 0},
+                    HeaderCase{"empty", Bytes{}, false, false, 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FontFile, AHeaderCutAtAnyLengthReadsTheMissingBytesAsZero)
+{
+    const Bytes full = header(MAGIC, 0x0102, 0x0304, 0x11223344); // too large once whole: 258 x 772
+    for (size_t len = 0; len <= full.size(); ++len) {
+        Bytes cut(full.begin(), full.begin() + len), padded = cut;
+        padded.resize(16, 0);
+        const auto field = [&](int i) {
+            return padded[4 * i] | padded[4 * i + 1] << 8 | padded[4 * i + 2] << 16 | uint32_t(padded[4 * i + 3]) << 24;
+        };
+        const bool magic_ok = field(0) == MAGIC;
+        const bool size_ok = field(1) <= 250 && int32_t(field(2)) <= 250;
+        const Loaded l = load(cut);
+        EXPECT_EQ(l.font != nullptr, magic_ok && size_ok) << "cut at " << len;
+        EXPECT_EQ(!l.err.empty(), magic_ok && !size_ok) << "cut at " << len;
+        if (l.font) {
+            EXPECT_EQ(uint32_t(l.font->width), field(1)) << len;
+            EXPECT_EQ(l.font->height, int32_t(field(2))) << len;
+            if (l.font->width > 0 && l.font->height > 0) { // no cell data: every cell holds the default
+                EXPECT_EQ(l.font->letters[127][l.font->width - 1][l.font->height - 1], int32_t(field(3))) << len;
+            }
+        }
+        SDL_FreeFont(l.font);
+    }
+}
+
+TEST_F(FontFile, CellsAreReadColumnMajorAndTheDefaultShowsOnlyWhereTheFileIsShort)
+{
+    Bytes complete = numbered(2, 3, 0x55);
+    complete.insert(complete.end(), {1, 2, 3, 4, 5}); // bytes after the last cell are not read
+    Loaded l = load(complete);
+    ASSERT_NE(l.font, nullptr);
+    for (int g = 0; g < KVF_GLYPHS; ++g)
+        for (int c = 0; c < 2; ++c)
+            for (int r = 0; r < 3; ++r)
+                ASSERT_EQ(l.font->letters[g][c][r], g * 10000 + c * 100 + r + 1);
+    SDL_FreeFont(l.font);
+
+    Bytes cut = header(MAGIC, 2, 3, 0xAABBCCDD);
+    put(cut, 1);                     // glyph 0, column 0, row 0
+    put(cut, 0xFFFFFFFF);            // row 1: -1
+    cut.insert(cut.end(), {0x11, 0x22}); // row 2, cut after two bytes
+    l = load(cut);
+    ASSERT_NE(l.font, nullptr);
+    EXPECT_EQ(l.font->letters[0][0][0], 1);
+    EXPECT_EQ(l.font->letters[0][0][1], -1);
+    EXPECT_EQ(uint32_t(l.font->letters[0][0][2]), 0xAABB2211u) << "the cut cell keeps the default's high bytes";
+    EXPECT_EQ(uint32_t(l.font->letters[0][1][0]), 0xAABBCCDDu);
+    EXPECT_EQ(uint32_t(l.font->letters[127][1][2]), 0xAABBCCDDu);
+    SDL_FreeFont(l.font);
+}
+
+TEST_F(FontFile, MissingFileGivesNullWithoutAMessage)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SDL_InitFont("no-such-font.kvf"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    SDL_FreeFont(nullptr);
+}
+
+TEST_F(FontFile, MemoryRunningOutAnywhereGivesNullAndLeavesNothingOpen)
+{
+    support::write_file("font.kvf", numbered(3, 4));
+    const int files = open_files();
+    // one record, 128 column tables and 128 x 3 cell arrays
+    for (int fail_at : {0, 1, 2, 60, 200, 512}) {
+        allocations_until_failure = fail_at;
+        SDL_Font *font = SDL_InitFont("font.kvf");
+        allocations_until_failure = -1;
+        EXPECT_EQ(font, nullptr) << "allocation " << fail_at;
+        SDL_FreeFont(font);
+        EXPECT_EQ(open_files(), files);
+    }
+    SDL_Font *font = SDL_InitFont("font.kvf");
+    EXPECT_NE(font, nullptr);
+    SDL_FreeFont(font);
+}
+
+// ---- dump_font
+
+TEST_F(FontFile, DumpPrintsEveryCellInFileOrderAsSignedDecimal)
+{
+    Bytes b = numbered(2, 3);
+    std::memcpy(b.data() + 16, "\xFF\xFF\xFF\xFF", 4); // cell (0, 0, 0) is -1
+    const Loaded l = load(b);
+    ASSERT_NE(l.font, nullptr);
+    testing::internal::CaptureStdout();
+    dump_font(l.font);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 768);
+    EXPECT_EQ(out.substr(0, 39), "-1 \n2 \n3 \n101 \n102 \n103 \n10001 \n10002 \n");
+    EXPECT_EQ(out.substr(out.size() - 9), "1270103 \n");
+    SDL_FreeFont(l.font);
+
+    for (const Bytes &empty : {header(MAGIC, 8, 0xFFFFFFFF, 0), header(MAGIC, 0, 8, 0)}) {
+        const Loaded e = load(empty);
+        ASSERT_NE(e.font, nullptr);
+        testing::internal::CaptureStdout();
+        dump_font(e.font);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        SDL_FreeFont(e.font);
+    }
+}
+
+// ---- drawing at the font's size
+
+constexpr Uint32 INK = 0xAB;
+
+// An 8 x 8 font in which 'A' is inked at the given cells and every other glyph is blank.
+struct Font {
+    SDL_Font record{};
+    Font(std::initializer_list<std::pair<int, int>> a_cells, int width = 8, int height = 8)
+    {
+        InitFont(&record, width, height, 0);
+        for (auto [c, r] : a_cells)
+            record.letters['A'][c][r] = 1;
+    }
+    ~Font()
+    {
+        for (int32_t **glyph : record.letters) {
+            for (int c = 0; c < record.width; ++c)
+                std::free(glyph[c]);
+            std::free(glyph);
+        }
+    }
+    SDL_Font *operator&() { return &record; }
+};
+
+struct Screen {
+    support::SurfacePtr surface;
+    explicit Screen(int w = 480, int h = 272, int bits = 8)
+        : surface(own(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, 0, 0, 0, 0)))
+    {
+        SDL_FillRect(surface.get(), nullptr, 0);
+    }
+    SDL_Surface *get() const { return surface.get(); }
+    Uint8 at(int x, int y) const { return static_cast<Uint8 *>(surface->pixels)[y * surface->pitch + x]; }
+    std::vector<std::pair<int, int>> inked() const
+    {
+        std::vector<std::pair<int, int>> cells;
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x)
+                if (at(x, y) == INK)
+                    cells.emplace_back(x, y);
+        return cells;
+    }
+};
+
+using Cells = std::vector<std::pair<int, int>>;
+
+struct LayoutCase {
+    const char *name;
+    int x, y;
+    const char *text;
+    int result;
+    Cells inked; // (x, y) pixels drawn; 'A' has ink at (0, 0) and (6, 7)
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, PlacesInkAndAdvancesByTheTrackers)
+{
+    const LayoutCase &c = GetParam();
+    Font font({{0, 0}, {6, 7}});
+    Screen screen;
+    EXPECT_EQ(SDL_PrintText(screen.get(), &font, c.x, c.y, INK, c.text), c.result);
+    Cells expected = c.inked;
+    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    EXPECT_EQ(screen.inked(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Layout,
+    testing::Values(
+        LayoutCase{"empty", 5, 5, "", 0, {}},
+        LayoutCase{"at_origin", 0, 0, "A", 0, {{0, 0}, {6, 7}}},
+        LayoutCase{"blank_first_does_not_move", 0, 0, " A", 0, {{0, 0}, {6, 7}}},
+        LayoutCase{"blank_after_ink_moves_by_its_last_column", 0, 0, "A A", 0, {{0, 0}, {12, 0}, {6, 7}, {18, 7}}},
+        LayoutCase{"glyph_starts_on_last_inked_column", 0, 0, "AA", 0, {{0, 0}, {6, 0}, {6, 7}, {12, 7}}},
+        LayoutCase{"high_bytes_are_blank", 0, 0, "A\x80\xFF" "A", 0, {{0, 0}, {18, 0}, {6, 7}, {24, 7}}},
+        LayoutCase{"newline_before_ink_stays", 3, 0, "\nA", 0, {{3, 0}, {9, 7}}},
+        LayoutCase{"newline_after_ink_moves_by_largest_row", 3, 0, "A\nA", 0, {{3, 0}, {3, 7}, {9, 7}, {9, 14}}},
+        LayoutCase{"fits_at_467", 467, 0, "AA", 0, {{467, 0}, {473, 0}, {473, 7}, {479, 7}}},
+        LayoutCase{"wraps_at_468", 468, 0, "AA", 0, {{468, 0}, {474, 7}, {468, 7}, {474, 14}}},
+        LayoutCase{"goes_on_at_265", 0, 265, "A", 0, {{0, 265}}},
+        LayoutCase{"stops_at_266", 0, 266, "AA", 1, {{0, 266}}},
+        LayoutCase{"first_glyph_cut_at_the_bottom", 0, 270, "AAA", 1, {{0, 270}}},
+        LayoutCase{"wrap_past_the_bottom_ends_at_once", 468, 259, "AAA", 1, {{468, 259}, {474, 266}}},
+        LayoutCase{"ink_off_the_left_still_moves", -6, 0, "AA", 0, {{0, 0}, {0, 7}, {6, 7}}},
+        LayoutCase{"ink_above_still_counts_for_newline", 0, -7, "A\nA", 0, {{6, 0}, {0, 0}, {6, 7}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PrintText, LocksOnceAroundTheTextAndDrawsNothingWithoutAFontOrAPixelPointer)
+{
+    Font font({{0, 0}, {6, 7}});
+    Screen screen;
+    screen.get()->flags |= SDL_HWSURFACE; // makes lock() call SDL
+    lock_calls = unlock_calls = 0;
+    EXPECT_EQ(SDL_PrintText(screen.get(), &font, 0, 0, INK, ""), 0);
+    EXPECT_EQ(SDL_PrintText(screen.get(), &font, 0, 266, INK, "AAAA"), 1);
+    EXPECT_EQ(lock_calls, 2);
+    EXPECT_EQ(unlock_calls, 2) << "unlocked at the end and at the bottom stop";
+    EXPECT_EQ(SDL_PrintText(screen.get(), nullptr, 0, 0, INK, "A"), 0);
+    SDL_PrintTextScaled(screen.get(), nullptr, 0, 0, 16, 16, INK, "A");
+    EXPECT_EQ(lock_calls, 2) << "a null font doesn't touch the surface";
+    screen.get()->flags &= ~SDL_HWSURFACE;
+
+    Screen fifteen(64, 32, 15); // lock() gives null: laid out all the same, nothing stored
+    const std::vector<uint8_t> before(static_cast<uint8_t *>(fifteen.get()->pixels),
+                                      static_cast<uint8_t *>(fifteen.get()->pixels) + 32 * fifteen.get()->pitch);
+    EXPECT_EQ(SDL_PrintText(fifteen.get(), &font, 0, 26, INK, "AA"), 1);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t *>(fifteen.get()->pixels),
+                                   static_cast<uint8_t *>(fifteen.get()->pixels) + 32 * fifteen.get()->pitch),
+              before);
+}
+
+TEST(PrintText, FontsWithoutCellsDrawNothing)
+{
+    for (auto size : {std::pair{0, 8}, std::pair{8, 0}, std::pair{8, -1}}) {
+        Font font({}, size.first, size.second);
+        Screen screen;
+        EXPECT_EQ(SDL_PrintText(screen.get(), &font, 0, 0, INK, "AAA\nAA"), 0);
+        SDL_PrintTextScaled(screen.get(), &font, 0, 0, 16, 16, INK, "AAA");
+        EXPECT_TRUE(screen.inked().empty());
+    }
+}
+
+// ---- scaled
+
+TEST(Sampling, TruncatesInSinglePrecisionAndStaysInsideTheGlyph)
+{
+    Font font({}, 8, 4);
+    const int fifths[] = {0, 1, 3, 4, 6};
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(SDL_GetFX(&font, j, 5), fifths[j]);
+    for (int j = 0; j < 16; ++j)
+        EXPECT_EQ(SDL_GetFX(&font, j, 16), j / 2);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(SDL_GetFZ(&font, k, 6), k * 4 / 6);
+    EXPECT_EQ(SDL_GetFX(&font, 3, 0), 0);
+    EXPECT_EQ(SDL_GetFZ(&font, 3, -5), 0);
+    for (int drawn : {(1 << 24) + 1, (1 << 24) + 3, 1 << 30, INT32_MAX}) {
+        EXPECT_EQ(SDL_GetFX(&font, drawn - 1, drawn), 7) << drawn;
+        EXPECT_EQ(SDL_GetFZ(&font, drawn - 1, drawn), 3) << drawn;
+    }
+}
+
+TEST(PrintTextScaled, ResamplesEachGlyphAndAdvancesByItsLastDrawnColumnPlusTwo)
+{
+    Font font({{0, 0}, {6, 7}});
+    Screen screen;
+    SDL_PrintTextScaled(screen.get(), &font, 10, 20, 16, 16, INK, "AA");
+    // glyph column 6 is drawn columns 12 and 13, row 7 drawn rows 14 and 15
+    const Cells one = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {12, 14}, {13, 14}, {12, 15}, {13, 15}};
+    Cells expected;
+    for (int shift : {0, 15})
+        for (auto [cx, cy] : one)
+            expected.emplace_back(10 + shift + cx, 20 + cy);
+    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    EXPECT_EQ(screen.inked(), expected);
+}
+
+TEST(PrintTextScaled, IsCutAtTheRightEdgeAndNeverWraps)
+{
+    Font font({{0, 0}, {6, 7}});
+    Screen screen(40, 40);
+    SDL_PrintTextScaled(screen.get(), &font, 0, 0, 16, 16, INK, "AAAA");
+    for (auto [x, y] : screen.inked())
+        EXPECT_LT(y, 16) << "drawn below the first line at " << x;
+    EXPECT_EQ(screen.at(30, 0), INK);  // the third glyph starts at 30, cut at 40
+    EXPECT_EQ(screen.at(31, 1), INK);
+}
+
+TEST(PrintTextScaled, ADrawnSizeOfZeroDrawsNothingAndNewlinesUseDrawnRows)
+{
+    Font font({{0, 0}, {6, 7}});
+    Screen screen;
+    SDL_PrintTextScaled(screen.get(), &font, 0, 0, 0, 16, INK, "AAA");
+    SDL_PrintTextScaled(screen.get(), &font, 0, 0, 16, -1, INK, "AAA");
+    EXPECT_TRUE(screen.inked().empty());
+
+    SDL_PrintTextScaled(screen.get(), &font, 0, 0, 8, 8, INK, "A\nA");
+    EXPECT_EQ(screen.at(0, 7), INK) << "the newline moved down by the largest drawn row, 7";
+}
+
+} // namespace

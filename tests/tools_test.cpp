@@ -1,0 +1,178 @@
+// The font maker and viewer, run as a user runs them.
+#include "kvfont.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output; // stdout and stderr together
+};
+
+Outcome run(const std::string &command)
+{
+    std::string output;
+    std::FILE *p = popen((command + " 2>&1").c_str(), "r");
+    std::array<char, 4096> chunk;
+    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), p))
+        output.append(chunk.data(), n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// A tiny BDF font: 'A' sits on the baseline, 'g' reaches one row below it.
+constexpr const char *TINY_BDF = R"(STARTFONT 2.1
+FONT -test-tiny-medium-r-normal--6-60-75-75-c-40-iso10646-1
+SIZE 6 75 75
+FONTBOUNDINGBOX 4 6 0 -1
+STARTPROPERTIES 2
+FONT_ASCENT 5
+FONT_DESCENT 1
+ENDPROPERTIES
+CHARS 2
+STARTCHAR A
+ENCODING 65
+SWIDTH 666 0
+DWIDTH 4 0
+BBX 3 5 0 0
+BITMAP
+40
+A0
+E0
+A0
+A0
+ENDCHAR
+STARTCHAR g
+ENCODING 103
+SWIDTH 666 0
+DWIDTH 4 0
+BBX 3 5 1 -1
+BITMAP
+60
+A0
+60
+20
+C0
+ENDCHAR
+ENDFONT
+)";
+
+std::string glyph_picture(const SDL_Font *font, int code)
+{
+    std::string rows;
+    for (int r = 0; r < font->height; ++r) {
+        for (int c = 0; c < font->width; ++c)
+            rows += font->letters[code][c][r] == 0 ? '.' : font->letters[code][c][r] == 1 ? 'X' : '?';
+        rows += '\n';
+    }
+    return rows;
+}
+
+class Tools : public testing::Test {
+protected:
+    support::TempDir dir;
+};
+
+TEST_F(Tools, KvfmakePlacesInkTwoCellsInOnACommonBaseline)
+{
+    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    const Outcome r = run(std::string(KVFMAKE) + " tiny.bdf 6 tiny.kvf");
+    ASSERT_EQ(r.status, 0) << r.output;
+    SDL_Font *font = SDL_InitFont("tiny.kvf");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->width, 5);
+    EXPECT_EQ(font->height, 8);
+    EXPECT_EQ(glyph_picture(font, 'A'), ".....\n.....\n...X.\n..X.X\n..XXX\n..X.X\n..X.X\n.....\n");
+    EXPECT_EQ(glyph_picture(font, 'g'), ".....\n.....\n.....\n...XX\n..X.X\n...XX\n....X\n..XX.\n");
+    std::string blank;
+    for (int row = 0; row < 8; ++row)
+        blank += ".....\n";
+    for (int code : {0, 31, int('B'), 127})
+        EXPECT_EQ(glyph_picture(font, code), blank)
+            << "code " << code << " is not in the font and stays blank";
+    SDL_FreeFont(font);
+}
+
+TEST_F(Tools, KvfmakeMakesTheDefaultFontFromTheSystemsFixedFont)
+{
+    if (!support::file_exists(DEFAULT_FONT))
+        GTEST_SKIP() << DEFAULT_FONT << " is not installed";
+    const Outcome r = run(std::string(KVFMAKE) + " " + DEFAULT_FONT + " 12 font.kvf");
+    ASSERT_EQ(r.status, 0) << r.output;
+    SDL_Font *font = SDL_InitFont("font.kvf");
+    ASSERT_NE(font, nullptr);
+    EXPECT_LE(font->width, 8);
+    EXPECT_LE(font->height, 14);
+    for (int code = 33; code <= 126; ++code) { // every visible character has ink, none in the margins
+        bool ink = false;
+        for (int c = 0; c < font->width; ++c)
+            for (int row = 0; row < font->height; ++row) {
+                const bool cell = font->letters[code][c][row] != 0;
+                ink |= cell;
+                ASSERT_FALSE(cell && (c < 2 || row < 2)) << "code " << code;
+            }
+        EXPECT_TRUE(ink) << "code " << code;
+    }
+    SDL_FreeFont(font);
+}
+
+TEST_F(Tools, KvfmakeSaysWhatIsWrongAndExitsNonZero)
+{
+    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    support::write_file("junk.ttf", {1, 2, 3, 4, 5});
+    const struct {
+        std::string args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"", 2, "usage: kvfmake"},
+        {"tiny.bdf 6", 2, "usage: kvfmake"},
+        {"tiny.bdf six out.kvf", 2, "PIXELS must be"},
+        {"tiny.bdf 0 out.kvf", 2, "PIXELS must be"},
+        {"missing.bdf 6 out.kvf", 1, "couldn't read missing.bdf"},
+        {"junk.ttf 6 out.kvf", 1, "couldn't read junk.ttf"},
+        {"tiny.bdf 13 out.kvf", 1, "has no 13-pixel size; its sizes are: 6"},
+        {"tiny.bdf 6 no-such-folder/out.kvf", 1, "couldn't create no-such-folder/out.kvf"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(std::string(KVFMAKE) + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_FALSE(support::file_exists("out.kvf")) << c.args;
+    }
+}
+
+TEST_F(Tools, KvfshowTellsTheHeaderAndDrawsASample)
+{
+    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    ASSERT_EQ(run(std::string(KVFMAKE) + " tiny.bdf 6 tiny.kvf").status, 0);
+    Outcome r = run(std::string(KVFSHOW) + " tiny.kvf sample.bmp 'gAg'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("width        5"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("height       8"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("loads        yes"), std::string::npos) << r.output;
+    support::SurfacePtr sample = support::own(SDL_LoadBMP("sample.bmp"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(support::surface_rgb(sample.get(), 4 + 3, 4 + 3), (support::Rgb{255, 255, 255})) << "'g' drawn at (4, 4)";
+
+    support::write_file("wide.kvf", {0x9C, 0xFF, 0xFF, 0xFF, 251, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0});
+    r = run(std::string(KVFSHOW) + " wide.kvf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("more than 250"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("loads        no"), std::string::npos) << r.output;
+
+    EXPECT_EQ(run(std::string(KVFSHOW)).status, 2);
+    r = run(std::string(KVFSHOW) + " missing.kvf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("couldn't open missing.kvf"), std::string::npos) << r.output;
+}
+
+} // namespace

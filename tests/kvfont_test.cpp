@@ -257,7 +257,7 @@ struct Font {
     {
         InitFont(&record, width, height, 0);
         for (auto [c, r] : a_cells)
-            record.letters['A'][c][r] = 1;
+            record.letters[int('A')][c][r] = 1;
     }
     ~Font()
     {

@@ -4,6 +4,7 @@
 #include "pixelbuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,14 @@ uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
 SDL_Surface *img[PICTURES];
 int32_t fade_r = 1, fade_g = 0, fade_b = 0;
 SDL_Surface *front;
+SDL_Font *font;
 
 namespace {
 
 constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
+constexpr const char *FONT_NAME = "font.kvf";
+constexpr int NOTICE_X = 10, NOTICE_Y = 10;
+constexpr Uint32 SNAPSHOT_PAUSE_MS = 5;
 
 // Morph's block: columns 0 to 438 and rows 0 to 270 are smoothed; the rest
 // of the image changes only through Blend.
@@ -134,14 +139,31 @@ void press(int button)
     case 2: // Cross: blue
         fade_r = 0, fade_g = 0, fade_b = 1;
         break;
-    case 3: // Square: snapshot (not yet built)
+    case 3: // Square: snapshot
+        save_shot();
         break;
     default: // L, R, the pad, Select, Start, Home, Hold
         break;
     }
 }
 
-// Releases what start-up brought up, in the fixed order: pictures, screen, joystick.
+// Black screen with one line of text at the notices' place, shown at once.
+void show_notice(const char *text, Uint8 r, Uint8 g, Uint8 b)
+{
+    SDL_FillRect(front, nullptr, 0);
+    SDL_PrintText(front, font, NOTICE_X, NOTICE_Y, SDL_MapRGB(front->format, r, g, b), text);
+    SDL_UpdateRect(front, 0, 0, SCREEN_W, SCREEN_H);
+}
+
+bool exists(const char *name)
+{
+    std::FILE *f = std::fopen(name, "rb"); // NOTE: succeeds for a directory too, which is what we want
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
+// Releases what start-up brought up, in the fixed order: pictures, screen, font, joystick.
 void shutdown(SDL_Joystick *joystick)
 {
     for (SDL_Surface *&picture : img) {
@@ -149,7 +171,8 @@ void shutdown(SDL_Joystick *joystick)
         picture = nullptr;
     }
     SDL_FreeSurface(front); // SDL leaves the screen surface itself alone
-    // The font is released here, between the screen and the joystick (not yet built).
+    SDL_FreeFont(font);
+    font = nullptr;
     if (joystick)
         SDL_JoystickClose(joystick);
 }
@@ -285,6 +308,42 @@ void VennickSaysOmbrelIt(SDL_Surface *)
     CopyBuffer(front);
 }
 
+void save_shot()
+{
+    static int counter = 0; // the last snapshot number this run used up
+
+    // A name already taken is skipped; the file is created exclusively ("x"),
+    // so even one made between the test and the creation is never replaced.
+    char name[1024] = "";
+    SDL_RWops *file = nullptr;
+    bool tried = false; // a free name was tried
+    while (!tried && counter < INT_MAX) {
+        std::snprintf(name, sizeof name, "omss%d.bmp", ++counter);
+        if (exists(name))
+            continue;
+        file = SDL_RWFromFile(name, "wbx");
+        tried = file || !exists(name); // created, or failed for another reason than the name
+    }
+    if (!tried)
+        SDL_SetError("every snapshot number is taken");
+
+    bool saved = false;
+    if (file) {
+        SDL_ClearError(); // NOTE: SDL_SaveBMP_RW reports any pending error as its own
+        saved = SDL_SaveBMP_RW(front, file, 1) == 0;
+        if (!saved)
+            std::remove(name); // ours, and incomplete
+    }
+    if (!saved)
+        std::fprintf(stderr, "omss: couldn't save %s: %s\n", *name ? name : "a snapshot", SDL_GetError());
+
+    if (saved)
+        show_notice("Snap Shot Saved.", 255, 255, 255);
+    else
+        show_notice("Snap Shot Failed.", 255, 0, 0);
+    SDL_Delay(SNAPSHOT_PAUSE_MS);
+}
+
 extern "C" int SDL_main(int, char *[])
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
@@ -295,7 +354,9 @@ extern "C" int SDL_main(int, char *[])
     SDL_Joystick *joystick = SDL_JoystickOpen(0); // may be null: the loop then sees no buttons
     SDL_JoystickEventState(SDL_ENABLE);
 
-    // The font and the loading notice come here, before Init (not yet built).
+    font = SDL_InitFont(FONT_NAME); // without it there are no notices, and the run goes on
+    if (font)
+        show_notice("Loading...", 255, 0, 0);
 
     if (!Init()) {
         shutdown(joystick);

@@ -9,6 +9,8 @@
 #ifndef EFFECT_H
 #define EFFECT_H
 
+#include "kvfont.h"
+
 #include <SDL.h>
 #include <cstdint>
 
@@ -32,6 +34,9 @@ extern int32_t fade_r, fade_g, fade_b;
 // The 480 x 272 screen, set once by SDL_main().
 extern SDL_Surface *front;
 
+// The font of the on-screen notices, "font.kvf"; null when it didn't load.
+extern SDL_Font *font;
+
 // Loads the pictures and fills the working image. A picture that can't be
 // loaded or is smaller than 480 x 272 stops it with one line on stderr naming
 // the file; it then returns false, leaving what it loaded in img for release.
@@ -43,8 +48,15 @@ void Blend(SDL_Surface *picture);      // picture: 24-bit, at least 480 x 272
 void CopyBuffer(SDL_Surface *surface); // colours mapped through front's format
 void VennickSaysOmbrelIt(SDL_Surface *surface); // draws into front, not its argument
 
+// Saves front as the next free "omss<N>.bmp", numbered from 1 in every run; a
+// name already taken is skipped and nothing is ever overwritten. Then shows
+// "Snap Shot Saved." on black, or "Snap Shot Failed." (with one line on
+// stderr) when the file couldn't be created or written; no partial file stays.
+void save_shot();
+
 // Returns -1 when SDL, the screen or the pictures can't be brought up, 0 after
-// a quit event and the full shutdown. Does not call SDL_Quit().
+// a quit event and the full shutdown. Does not call SDL_Quit(). A missing or
+// bad font only leaves the notices out.
 extern "C" int SDL_main(int argc, char *argv[]);
 
 #endif

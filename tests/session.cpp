@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +53,11 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
                 p.mismatched += !(want == p.drawn[y][x]);
             }
     }
+    if (n == options->remove_folder_at) {
+        std::error_code ignored;
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::remove_all(here, ignored);
+    }
     for (const Scripted &s : options->script)
         if (s.pass == n) {
             SDL_Event e = s.event;
@@ -78,10 +86,11 @@ void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Ui
         ++record->updates;
         record->partial_updates += !(x == 0 && y == 0 && w == W && h == H && screen == front);
         const int n = record->polls - 1;
-        if (n >= 0 && n < MAX_PASSES)
+        support::Rgb(*shown)[W] = n < 0 ? record->loading : n < MAX_PASSES ? record->pass[n].shown : nullptr;
+        if (shown)
             for (int py = 0; py < H; ++py)
                 for (int px = 0; px < W; ++px)
-                    record->pass[n].shown[py][px] = support::surface_rgb(screen, px, py);
+                    shown[py][px] = support::surface_rgb(screen, px, py);
     }
     __real_SDL_UpdateRect(screen, x, y, w, h);
 }
@@ -166,6 +175,14 @@ const Record &run(const Options &opts)
             _exit(3);
         if (opts.video_driver)
             setenv("SDL_VIDEODRIVER", opts.video_driver, 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 0); // never a terminal driver by chance
+        if (opts.file_size_limit) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of killing
+            const rlimit limit = {static_cast<rlim_t>(opts.file_size_limit), static_cast<rlim_t>(opts.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (opts.folder && chdir(opts.folder) != 0)
+            _exit(4);
         record = shared;
         options = &opts;
         char name[] = "omss";

@@ -52,6 +52,7 @@ struct Record {
     int opens;
     char opened[MAX_LOG][80];         // names given to SDL_RWFromFile, in order
     char modes[MAX_LOG][8];
+    support::Rgb loading[H][W];       // the screen at the last update before the first pass
     int frees;                        // SDL_FreeSurface calls after the loop, in order
     int freed[MAX_LOG];               // 0-3: img entries, 4: the screen, -1: other
     bool pictures_released;
@@ -63,10 +64,14 @@ struct Options {
     int quit_at = -1;                 // push a quit at this pass (none: only when passes run out)
     bool fail_video_mode = false;
     const char *video_driver = nullptr; // overrides SDL_VIDEODRIVER in the child
+    long file_size_limit = 0;         // RLIMIT_FSIZE for the child, in bytes (0: none)
+    const char *folder = nullptr;     // the child works in this subfolder of the current directory
+    int remove_folder_at = -1;        // ...which is emptied and removed at this pass's poll
 };
 
-// Runs SDL_main once in a child, in the current directory. Its stderr goes to
-// "stderr.txt" there. The record stays valid until the next run.
+// Runs SDL_main once in a child, in the current directory (or options.folder).
+// Its stderr goes to "stderr.txt" in the current directory. The record stays
+// valid until the next run.
 const Record &run(const Options &options);
 
 std::string child_stderr();

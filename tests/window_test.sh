@@ -42,6 +42,20 @@ for key in t o x; do
 done
 kill -0 "$pid" 2>/dev/null || fail "the program ended on a colour key"
 
+xdotool key s
+for _ in $(seq 1 50); do
+    [ -f omss1.bmp ] && [ "$(stat -c %s omss1.bmp)" -eq 391734 ] && break
+    sleep 0.1
+done
+[ -f omss1.bmp ] || fail "S wrote no omss1.bmp"
+[ "$(stat -c %s omss1.bmp)" -eq 391734 ] || fail "omss1.bmp is $(stat -c %s omss1.bmp) bytes, not 391734"
+depth=$(identify -format '%[bit-depth]x%[channels] %wx%h' omss1.bmp)
+case "$depth" in
+8xsrgb*" 480x272" | 8xrgb*" 480x272") ;;
+*) fail "omss1.bmp is not a 24-bit 480x272 BMP: $depth" ;;
+esac
+[ ! -f omss2.bmp ] || fail "one press of S wrote more than one file"
+
 xdotool key Escape
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break

@@ -1,0 +1,245 @@
+// End to end: the loading notice and snapshots, through the real SDL_main.
+#include "effect.h"
+#include "session.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using session::button_down;
+using session::button_up;
+using session::Options;
+using session::Record;
+using support::Rgb;
+
+void write_pictures(const std::string &folder = ".")
+{
+    for (int i = 0; i < PICTURES; ++i)
+        support::write_bmp(folder + "/img" + std::to_string(i + 1) + ".bmp", SCREEN_W, SCREEN_H, 24,
+                           [i](int x, int y) { return Rgb{uint8_t(x + 40 * i), uint8_t(y * 2 + i), uint8_t(x * y)}; });
+}
+
+void write_font(const std::string &folder = ".")
+{
+    support::write_file(folder + "/font.kvf", support::read_file(DEFAULT_FONT_KVF));
+}
+
+// Where the font puts ink for a notice at (10, 10) on the 480 x 272 screen.
+std::vector<std::vector<bool>> notice_ink(const char *text)
+{
+    SDL_Font *f = SDL_InitFont(DEFAULT_FONT_KVF);
+    support::SurfacePtr s = support::own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 8, 0, 0, 0, 0));
+    SDL_FillRect(s.get(), nullptr, 0);
+    SDL_PrintText(s.get(), f, 10, 10, 1, text);
+    SDL_FreeFont(f);
+    std::vector<std::vector<bool>> ink(SCREEN_H, std::vector<bool>(SCREEN_W));
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            ink[y][x] = static_cast<uint8_t *>(s->pixels)[y * s->pitch + x] == 1;
+    return ink;
+}
+
+bool is_red(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
+bool is_white(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+bool is_black(Rgb c) { return c == Rgb{0, 0, 0}; }
+
+// The screen is black but for the text's ink, in the given colour.
+::testing::AssertionResult shows(const Rgb (&screen)[SCREEN_H][SCREEN_W], const char *text, bool (*colour)(Rgb))
+{
+    const auto ink = notice_ink(text);
+    int inked = 0;
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const Rgb c = screen[y][x];
+            if (ink[y][x] ? !colour(c) : !is_black(c))
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(c.r) << ","
+                                                     << int(c.g) << "," << int(c.b) << " for \"" << text << "\"";
+            inked += ink[y][x];
+        }
+    if (inked < 20)
+        return ::testing::AssertionFailure() << "\"" << text << "\" has almost no ink";
+    return ::testing::AssertionSuccess();
+}
+
+bool all_black(const Rgb (&screen)[SCREEN_H][SCREEN_W])
+{
+    for (const auto &row : screen)
+        for (Rgb c : row)
+            if (!is_black(c))
+                return false;
+    return true;
+}
+
+std::set<std::string> snapshots()
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("omss", 0) == 0)
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+uint32_t le32(const std::vector<uint8_t> &b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+class Snapshots : public testing::Test {
+protected:
+    support::TempDir dir;
+    void SetUp() override { write_pictures(); }
+};
+
+TEST_F(Snapshots, SaveTheFrameOfTheirPassAndConfirmWhileTheLoadingNoticeShowsFirst)
+{
+    write_font();
+    Options o;
+    o.script = {{2, button_down(3)}, {3, button_up(3)}};
+    o.quit_at = 4;
+    const Record &r = session::run(o);
+    ASSERT_EQ(r.result, 0) << session::child_stderr();
+    EXPECT_EQ(session::child_stderr(), "");
+
+    EXPECT_EQ(r.updates_before_first_poll, 1);
+    EXPECT_TRUE(shows(r.loading, "Loading...", is_red));
+
+    EXPECT_EQ(snapshots(), (std::set<std::string>{"omss1.bmp"}));
+    const std::vector<uint8_t> file = support::read_file("omss1.bmp");
+    if (r.screen_bits == 32) { // the handheld's screen: a plain 24-bit BMP
+        ASSERT_EQ(file.size(), 391734u);
+        EXPECT_EQ(file[0], 'B');
+        EXPECT_EQ(file[1], 'M');
+        EXPECT_EQ(le32(file, 10), 54u) << "pixel data offset";
+        EXPECT_EQ(le32(file, 14), 40u) << "information header size";
+        EXPECT_EQ(le32(file, 18), 480u);
+        EXPECT_EQ(le32(file, 22), 272u) << "positive height: bottom row first";
+        EXPECT_EQ(file[28], 24);
+        EXPECT_EQ(le32(file, 30), 0u) << "uncompressed";
+    }
+    support::SurfacePtr saved = support::own(SDL_LoadBMP("omss1.bmp"));
+    ASSERT_NE(saved, nullptr);
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            ASSERT_EQ(support::surface_rgb(saved.get(), x, y), r.pass[2].drawn[y][x])
+                << "the file is not the frame its pass drew, at " << x << "," << y;
+
+    EXPECT_TRUE(shows(r.pass[2].shown, "Snap Shot Saved.", is_white)) << "the pass ends showing the confirmation";
+    EXPECT_EQ(r.pass[3].mismatched, 0) << "the next pass draws a frame again";
+    EXPECT_EQ(r.updates, r.polls + 2) << "one update per pass, the confirmation's and the loading notice's";
+}
+
+struct NumberingCase {
+    const char *name;
+    std::vector<std::string> files, folders; // there before the run
+    int presses;
+    std::set<std::string> made;
+};
+
+class Numbering : public Snapshots, public testing::WithParamInterface<NumberingCase> {};
+
+TEST_P(Numbering, CountsFromOneAndNeverTouchesWhatIsThere)
+{
+    const NumberingCase &c = GetParam();
+    for (const std::string &f : c.files)
+        support::write_file(f, std::vector<uint8_t>(f.begin(), f.end()));
+    for (const std::string &d : c.folders)
+        std::filesystem::create_directory(d);
+    Options o;
+    for (int i = 0; i < c.presses; ++i) // held down for a pass, then released: one file each
+        o.script.push_back({2 * i + 1, button_down(3)}), o.script.push_back({2 * i + 2, button_up(3)});
+    o.quit_at = 2 * c.presses + 2;
+    const Record &r = session::run(o);
+    ASSERT_EQ(r.result, 0) << session::child_stderr();
+    std::set<std::string> expected = c.made;
+    expected.insert(c.files.begin(), c.files.end());
+    expected.insert(c.folders.begin(), c.folders.end());
+    EXPECT_EQ(snapshots(), expected);
+    for (const std::string &f : c.files)
+        EXPECT_EQ(support::read_file(f), std::vector<uint8_t>(f.begin(), f.end())) << f << " changed";
+    for (const std::string &d : c.folders)
+        EXPECT_TRUE(std::filesystem::is_directory(d));
+    for (const std::string &m : c.made)
+        EXPECT_EQ(support::read_file(m).size(), r.screen_bits == 32 ? 391734u : support::read_file(m).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Numbering,
+    testing::Values(NumberingCase{"empty_folder", {}, {}, 10,
+                                  {"omss1.bmp", "omss2.bmp", "omss3.bmp", "omss4.bmp", "omss5.bmp", "omss6.bmp",
+                                   "omss7.bmp", "omss8.bmp", "omss9.bmp", "omss10.bmp"}},
+                    NumberingCase{"taken_names_skipped",
+                                  {"omss1.bmp", "omss2.bmp", "omss5.bmp"},
+                                  {"omss4.bmp"},
+                                  3,
+                                  {"omss3.bmp", "omss6.bmp", "omss7.bmp"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char *name;
+    long file_size_limit;
+    bool folder_removed;
+};
+
+class FailedSnapshot : public Snapshots, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedSnapshot, ShowsTheFailureSaysWhyAndLeavesNoFile)
+{
+    const FailureCase &c = GetParam();
+    std::filesystem::create_directory("work");
+    write_pictures("work");
+    write_font("work");
+    Options o;
+    o.folder = "work";
+    o.file_size_limit = c.file_size_limit;
+    o.remove_folder_at = c.folder_removed ? 1 : -1;
+    o.script = {{2, button_down(3)}, {3, button_down(3)}};
+    o.quit_at = 4;
+    const Record &r = session::run(o);
+    ASSERT_EQ(r.result, 0) << session::child_stderr();
+    EXPECT_TRUE(shows(r.pass[2].shown, "Snap Shot Failed.", is_red));
+    EXPECT_TRUE(shows(r.pass[3].shown, "Snap Shot Failed.", is_red));
+    const std::string err = session::child_stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("omss1.bmp"), std::string::npos) << err;
+    EXPECT_NE(err.find("omss2.bmp"), std::string::npos) << "the failed number is used up\n" << err;
+    if (!c.folder_removed) {
+        EXPECT_FALSE(support::file_exists("work/omss1.bmp")) << "an incomplete file was left";
+        EXPECT_FALSE(support::file_exists("work/omss2.bmp"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedSnapshot,
+                         testing::Values(FailureCase{"no_room", 100000, false},
+                                         FailureCase{"folder_gone", 0, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Snapshots, WithoutAFontTheFileIsStillSavedAndTheConfirmationIsBlack)
+{
+    Options o;
+    o.script = {{1, button_down(3)}};
+    o.quit_at = 2;
+    const Record &r = session::run(o);
+    ASSERT_EQ(r.result, 0) << session::child_stderr();
+    EXPECT_EQ(r.updates_before_first_poll, 0) << "no loading notice without a font";
+    EXPECT_EQ(snapshots(), (std::set<std::string>{"omss1.bmp"}));
+    EXPECT_TRUE(all_black(r.pass[1].shown));
+}
+
+TEST_F(Snapshots, ABadFontLeavesTheNoticesOutAndTheRunGoesOn)
+{
+    support::write_file("font.kvf", {0x9C, 0xFF, 0xFF, 0xFF, 251, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0});
+    Options o;
+    o.quit_at = 2;
+    const Record &r = session::run(o);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.updates_before_first_poll, 0);
+    EXPECT_EQ(session::child_stderr(), "Error invalid font file format!\n");
+}
+
+} // namespace

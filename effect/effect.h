@@ -20,7 +20,7 @@ constexpr int PICTURES = 4;
 
 // Working image: 480 columns x 272 rows, column-major (cell (x, y) starts at
 // byte x * 1088 + y * 4), cells red, green, blue and a byte that stays 0.
-extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
+alignas(16) extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
 static_assert(sizeof back_buffer == 522240, "working image layout");
 
 // The pictures from "img1.bmp" to "img4.bmp"; after a successful Init() each
@@ -41,7 +41,12 @@ extern SDL_Font *font;
 // loaded or is smaller than 480 x 272 stops it with one line on stderr naming
 // the file; it then returns false, leaving what it loaded in img for release.
 // Pictures of another depth are converted to 24 bits per pixel once, here.
+// It also keeps a copy of each picture laid out like the working image for
+// the frame step, so the pictures must not change until release_pictures().
 bool Init();
+
+// Frees the pictures, in order, and forgets their copies.
+void release_pictures();
 
 void Morph();
 void Blend(SDL_Surface *picture);      // picture: 24-bit, at least 480 x 272

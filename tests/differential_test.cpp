@@ -1,0 +1,137 @@
+// The frame step against its plain form: the same bytes, frame after frame,
+// for every drift selector state and every kind of screen. Built twice: with
+// the SIMD paths and with the portable ones.
+#include "effect.h"
+#include "reference.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using reference::Image;
+using support::own;
+using support::SurfacePtr;
+
+struct Screen {
+    const char *name;
+    int bits;
+    Uint32 masks[3];
+};
+
+struct Selectors {
+    const char *name;
+    int32_t fade[3];
+};
+
+const Selectors SELECTORS[] = {{"red", {1, 0, 0}},       {"green", {0, 1, 0}},     {"blue", {0, 0, 1}},
+                               {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}}, {"two", {0, 2, 0}}};
+constexpr int FRAMES = 50;
+
+SurfacePtr make_screen(const Screen &s)
+{
+    SurfacePtr screen = own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0], s.masks[1],
+                                                 s.masks[2], 0));
+    if (screen->format->palette) { // a palette with some repeats and gaps, as a screen may have
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {Uint8(i * 37), Uint8(i * 11 + 5), Uint8(255 - i * 3), 0};
+        SDL_SetColors(screen.get(), colours, 0, 256);
+    }
+    return screen;
+}
+
+class Differential : public testing::TestWithParam<Screen> {
+protected:
+    support::TempDir dir;
+    void SetUp() override
+    {
+        std::mt19937 gen(42);
+        for (int i = 0; i < PICTURES; ++i) {
+            std::vector<support::Rgb> colours(SCREEN_W * SCREEN_H);
+            for (auto &c : colours)
+                c = {uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
+            support::write_bmp("img" + std::to_string(i + 1) + ".bmp", SCREEN_W, SCREEN_H, 24,
+                               [&](int x, int y) { return colours[y * SCREEN_W + x]; });
+        }
+        ASSERT_TRUE(Init());
+    }
+    void TearDown() override
+    {
+        release_pictures();
+        front = nullptr;
+    }
+};
+
+TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
+{
+    SurfacePtr screen = make_screen(GetParam()), expected_screen = make_screen(GetParam());
+    front = screen.get();
+    // NOTE: with a palette both forms search it for every pixel, which is slow;
+    // there the 50 frames are shared out over the selector states.
+    const int frames = screen->format->palette ? (FRAMES + 5) / 6 : FRAMES;
+    static Image expected;
+    for (const Selectors &s : SELECTORS) {
+        std::mt19937 gen(7);
+        for (auto &column : back_buffer)
+            for (auto &cell : column)
+                for (auto &byte : cell)
+                    byte = uint8_t(gen()); // byte 3 too: it must come through unchanged
+        std::memcpy(expected, back_buffer, sizeof expected);
+        fade_r = s.fade[0], fade_g = s.fade[1], fade_b = s.fade[2];
+        for (int frame = 0; frame < frames; ++frame) {
+            std::srand(1000 + frame);
+            VennickSaysOmbrelIt(front);
+            const int next = std::rand();
+            std::srand(1000 + frame);
+            reference::FrameStep(expected, img, s.fade[0], s.fade[1], s.fade[2], expected_screen.get());
+            ASSERT_EQ(std::rand(), next) << s.name << ": the step drew a different number of values";
+            ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << s.name << ", frame " << frame;
+            ASSERT_EQ(std::memcmp(screen->pixels, expected_screen->pixels, screen->pitch * SCREEN_H), 0)
+                << s.name << ", frame " << frame;
+        }
+    }
+}
+
+TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
+{
+    SurfacePtr screen = make_screen(GetParam()), expected_screen = make_screen(GetParam());
+    front = screen.get();
+    static Image expected;
+    std::mt19937 gen(9);
+    for (auto &column : back_buffer)
+        for (auto &cell : column)
+            for (auto &byte : cell)
+                byte = uint8_t(gen());
+    std::memcpy(expected, back_buffer, sizeof expected);
+    for (const Selectors &s : SELECTORS) {
+        fade_r = s.fade[0], fade_g = s.fade[1], fade_b = s.fade[2];
+        Morph();
+        reference::Morph(expected, s.fade[0], s.fade[1], s.fade[2]);
+        ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << "Morph, " << s.name;
+    }
+    for (SDL_Surface *picture : img) {
+        Blend(picture);
+        reference::Blend(expected, picture);
+        ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << "Blend";
+    }
+    CopyBuffer(screen.get());
+    reference::CopyBuffer(expected, expected_screen.get(), screen->format);
+    ASSERT_EQ(std::memcmp(screen->pixels, expected_screen->pixels, screen->pitch * SCREEN_H), 0) << "CopyBuffer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Differential,
+                         testing::Values(Screen{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF}},
+                                         Screen{"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000}},
+                                         Screen{"paletted8", 8, {0, 0, 0}},
+                                         Screen{"rgb565", 16, {0xF800, 0x07E0, 0x001F}},
+                                         Screen{"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

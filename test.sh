@@ -1,7 +1,10 @@
 #!/bin/sh
-# test.sh: installs what is missing, builds, and runs every test twice: in a
-# normal build (g++) and in one with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang), which also replays the font fuzzer's corpus.
+# test.sh: installs what is missing, builds, and runs every test:
+#  1. the g++ build on Debian's classic SDL 1.2;
+#  2. the same binaries on Debian's SDL-2-based SDL 1.2 (sdl12-compat),
+#     unpacked into build-compat/ without installing it;
+#  3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer,
+#     which also replays the font fuzzer's corpus.
 set -eu
 cd "$(dirname "$0")"
 ./setup.sh test
@@ -9,11 +12,17 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMSS_TESTS=ON >/dev/null
 cmake --build build --parallel "$jobs"
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+echo "test.sh: classic SDL 1.2"
+OMSS_EXPECT_SDL=1.2.15 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
-cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMSS_TESTS=ON -DOMSS_SANITIZE=ON \
-    -DOMSS_FUZZ=ON >/dev/null
+compat=$(tests/sdl12-compat build-compat)
+echo "test.sh: SDL 1.2 on SDL 2 (sdl12-compat)"
+LD_LIBRARY_PATH="$compat" OMSS_EXPECT_SDL=1.2.60 ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMSS_TESTS=ON \
+    -DOMSS_SANITIZE=ON -DOMSS_FUZZ=ON >/dev/null
 cmake --build build-asan --parallel "$jobs"
+echo "test.sh: sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +70,21 @@ TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
     for (const SDL_Event &e : others)
         EXPECT_EQ(keyboard_as_controller(&e), 1);
     EXPECT_TRUE(queued().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The test command runs every test on two SDL 1.2 libraries; this pins which one ran.
+TEST(Library, IsTheSdlTheTestCommandAskedFor)
+{
+    const SDL_version *v = SDL_Linked_Version();
+    const std::string linked = std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch);
+    RecordProperty("sdl", linked);
+    if (const char *expected = std::getenv("OMSS_EXPECT_SDL")) {
+        EXPECT_EQ(linked, expected);
+    }
 }
 
 } // namespace

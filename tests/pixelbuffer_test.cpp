@@ -120,6 +120,10 @@ TEST(GetPixel, TwentyFourBitValueStoredBackWritesTheSameBytesForEveryByteShiftOr
                                            {0xFF0000, 0x0000FF, 0x00FF00}, {0x00FF00, 0x0000FF, 0xFF0000}};
     for (const auto &m : masks) {
         Canvas canvas(24, 12, m[0], m[1], m[2]);
+        if (!canvas.surface) { // SDL 2 underneath makes only the two usual 24-bit orders
+            ASSERT_NE(m[1], 0x00FF00u) << "no surface for a usual order: " << SDL_GetError();
+            continue;
+        }
         const std::vector<uint8_t> before = canvas.memory;
         Uint8 rgb[3];
         const Uint32 value = getpixel(canvas.surface.get(), 2, 2, 24, 12, rgb);

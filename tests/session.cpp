@@ -211,6 +211,14 @@ std::string child_stderr()
     return std::string(bytes.begin(), bytes.end());
 }
 
+int pass_of_press(const Record &r, int button, int n)
+{
+    for (int k = 0; k < r.polls && k < MAX_PASSES; ++k)
+        if (r.pass[k].event_type == SDL_JOYBUTTONDOWN && r.pass[k].button == button && n-- == 0)
+            return k;
+    return -1;
+}
+
 void apply(const Pass &p, int32_t fade[3])
 {
     if (p.event_type != SDL_JOYBUTTONDOWN || p.button > 2)

@@ -76,6 +76,10 @@ const Record &run(const Options &options);
 
 std::string child_stderr();
 
+// The pass that polled the n-th press of a button (from 0), or -1. A window
+// may take passes of its own for its events, so scripted presses can arrive late.
+int pass_of_press(const Record &r, int button, int n = 0);
+
 // Expected selectors after an event, as the controls say.
 void apply(const Pass &p, int32_t fade[3]);
 

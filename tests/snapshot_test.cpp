@@ -122,15 +122,18 @@ TEST_F(Snapshots, SaveTheFrameOfTheirPassAndConfirmWhileTheLoadingNoticeShowsFir
         EXPECT_EQ(file[28], 24);
         EXPECT_EQ(le32(file, 30), 0u) << "uncompressed";
     }
+    const int k = session::pass_of_press(r, 3);
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k + 1, r.polls);
     support::SurfacePtr saved = support::own(SDL_LoadBMP("omss1.bmp"));
     ASSERT_NE(saved, nullptr);
     for (int y = 0; y < SCREEN_H; ++y)
         for (int x = 0; x < SCREEN_W; ++x)
-            ASSERT_EQ(support::surface_rgb(saved.get(), x, y), r.pass[2].drawn[y][x])
+            ASSERT_EQ(support::surface_rgb(saved.get(), x, y), r.pass[k].drawn[y][x])
                 << "the file is not the frame its pass drew, at " << x << "," << y;
 
-    EXPECT_TRUE(shows(r.pass[2].shown, "Snap Shot Saved.", is_white)) << "the pass ends showing the confirmation";
-    EXPECT_EQ(r.pass[3].mismatched, 0) << "the next pass draws a frame again";
+    EXPECT_TRUE(shows(r.pass[k].shown, "Snap Shot Saved.", is_white)) << "the pass ends showing the confirmation";
+    EXPECT_EQ(r.pass[k + 1].mismatched, 0) << "the next pass draws a frame again";
     EXPECT_EQ(r.updates, r.polls + 2) << "one update per pass, the confirmation's and the loading notice's";
 }
 
@@ -199,11 +202,14 @@ TEST_P(FailedSnapshot, ShowsTheFailureSaysWhyAndLeavesNoFile)
     o.file_size_limit = c.file_size_limit;
     o.remove_folder_at = c.folder_removed ? 1 : -1;
     o.script = {{2, button_down(3)}, {3, button_down(3)}};
-    o.quit_at = 4;
+    o.quit_at = 6;
     const Record &r = session::run(o);
     ASSERT_EQ(r.result, 0) << session::child_stderr();
-    EXPECT_TRUE(shows(r.pass[2].shown, "Snap Shot Failed.", is_red));
-    EXPECT_TRUE(shows(r.pass[3].shown, "Snap Shot Failed.", is_red));
+    for (int n = 0; n < 2; ++n) {
+        const int k = session::pass_of_press(r, 3, n);
+        ASSERT_GE(k, 0) << "press " << n;
+        EXPECT_TRUE(shows(r.pass[k].shown, "Snap Shot Failed.", is_red)) << "press " << n;
+    }
     const std::string err = session::child_stderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_NE(err.find("omss1.bmp"), std::string::npos) << err;
@@ -223,12 +229,14 @@ TEST_F(Snapshots, WithoutAFontTheFileIsStillSavedAndTheConfirmationIsBlack)
 {
     Options o;
     o.script = {{1, button_down(3)}};
-    o.quit_at = 2;
+    o.quit_at = 3;
     const Record &r = session::run(o);
     ASSERT_EQ(r.result, 0) << session::child_stderr();
     EXPECT_EQ(r.updates_before_first_poll, 0) << "no loading notice without a font";
     EXPECT_EQ(snapshots(), (std::set<std::string>{"omss1.bmp"}));
-    EXPECT_TRUE(all_black(r.pass[1].shown));
+    const int k = session::pass_of_press(r, 3);
+    ASSERT_GE(k, 0);
+    EXPECT_TRUE(all_black(r.pass[k].shown));
 }
 
 TEST_F(Snapshots, ABadFontLeavesTheNoticesOutAndTheRunGoesOn)

@@ -7,9 +7,28 @@
 #include "keyboard.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool set(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Without a display or a chosen driver classic SDL falls back to drawing
+    // in the terminal, or into whatever stdout is; say what is missing instead.
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "omss: no display to open a window on: DISPLAY is not set"
+                             " (SDL_VIDEODRIVER=dummy runs without one; SDL_VIDEODRIVER=caca draws in the terminal)\n");
+        return 1;
+    }
+
     // A failure here is met again, and reported, through SDL_main's own SDL_Init.
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         SDL_WM_SetCaption("omss", "omss");

@@ -389,22 +389,29 @@ TEST_F(EffectTest, FrameStepEqualsTheReferenceAndDrawsOneRandom)
 
 // ---- Pictures that can't be used as they are
 
-struct PictureCase {
-    const char *name;
-    std::function<void(const std::string &path)> write; // writes img2.bmp; none leaves it missing
-    const char *message;                                // on stderr; empty when the picture loads
-};
-
-std::vector<uint8_t> good_bmp()
-{
-    return support::bmp_bytes(SCREEN_W, SCREEN_H, 24, [](int x, int y) { return pattern(1, x, y); });
-}
-
 // 8-, 16- and 32-bit pictures: blocks of colours that every depth can hold.
 Rgb blocks(int x, int y)
 {
     const int i = (x / 40 + y / 34 * 12) % 16;
     return {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i % 4 * 80)};
+}
+
+Rgb two_colours(int x, int y)
+{
+    return (x / 16 + y / 16) % 2 ? Rgb{255, 255, 255} : Rgb{0, 64, 128};
+}
+
+struct PictureCase {
+    const char *name;
+    std::function<void(const std::string &path)> write; // writes img2.bmp; none leaves it missing
+    const char *message;                                // on stderr; empty when the picture loads
+    Rgb (*colour)(int, int) = blocks;                   // what a loaded picture shows
+    bool either = false; // one SDL 1.2 reads it, another may not: the message or the picture
+};
+
+std::vector<uint8_t> good_bmp()
+{
+    return support::bmp_bytes(SCREEN_W, SCREEN_H, 24, [](int x, int y) { return pattern(1, x, y); });
 }
 
 class BadPicture : public EffectTest, public testing::WithParamInterface<PictureCase> {};
@@ -420,7 +427,7 @@ TEST_P(BadPicture, StopsInitWithALineNamingTheFileOrIsConverted)
     testing::internal::CaptureStderr();
     const bool ok = Init();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (*c.message) {
+    if (*c.message && !(c.either && ok)) {
         EXPECT_FALSE(ok);
         EXPECT_NE(err.find("img2.bmp"), std::string::npos) << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
@@ -439,7 +446,7 @@ TEST_P(BadPicture, StopsInitWithALineNamingTheFileOrIsConverted)
                 const uint8_t v = back_buffer[x][y][ch];
                 if (uint8_t(v - base(x, y, ch)) % 64 == 0)
                     continue; // from one of the 24-bit pictures
-                const Rgb want = blocks(x, y);
+                const Rgb want = c.colour(x, y);
                 const int expected = ch == 0 ? want.r : ch == 1 ? want.g : want.b;
                 ASSERT_NEAR(v, expected, 7) << c.name << " at " << x << "," << y; // 5-bit channels widen
             }
@@ -477,7 +484,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "480 x 271"},
         PictureCase{"paletted8", [](const std::string &p) { support::write_bmp(p, 480, 272, 8, blocks); }, ""},
         PictureCase{"rgb555", [](const std::string &p) { support::write_bmp(p, 480, 272, 16, blocks); }, ""},
-        PictureCase{"xrgb32", [](const std::string &p) { support::write_bmp(p, 480, 272, 32, blocks); }, ""}),
+        PictureCase{"xrgb32", [](const std::string &p) { support::write_bmp(p, 480, 272, 32, blocks); }, ""},
+        PictureCase{"paletted4", [](const std::string &p) { support::write_bmp(p, 480, 272, 4, blocks); }, ""},
+        PictureCase{"paletted1", [](const std::string &p) { support::write_bmp(p, 480, 272, 1, two_colours); }, "",
+                    two_colours},
+        PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, blocks); }, ""},
+        PictureCase{"rle8",
+                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, true)); },
+                    "couldn't load", blocks, true},
+        PictureCase{"huge_size_claimed",
+                    [](const std::string &p) {
+                        auto b = support::bmp_bytes(4, 4, 24, blocks);
+                        for (int at : {18, 22}) // width and height: 100,000
+                            b[at] = 0xA0, b[at + 1] = 0x86, b[at + 2] = 0x01, b[at + 3] = 0;
+                        support::write_file(p, b);
+                    },
+                    "couldn't load"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -220,6 +220,27 @@ TEST_F(FontFile, MemoryRunningOutAnywhereGivesNullAndLeavesNothingOpen)
     SDL_FreeFont(font);
 }
 
+TEST_F(FontFile, TheLargestFontLoadsAndDraws)
+{
+    const Loaded l = load(header(MAGIC, 250, 250, 1)); // every cell ink: a solid 250 x 250 block a glyph
+    ASSERT_NE(l.font, nullptr);
+    support::SurfacePtr s = own(SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 8, 0, 0, 0, 0));
+    SDL_FillRect(s.get(), nullptr, 0);
+    // 0 + 2 x 249 reaches past 480: a new line 249 down, which reaches past 272: the stop
+    EXPECT_EQ(SDL_PrintText(s.get(), l.font, 0, 0, 7, "AB"), 1);
+    const Uint8 *px = static_cast<const Uint8 *>(s->pixels);
+    EXPECT_EQ(px[0], 7);
+    EXPECT_EQ(px[249 * s->pitch + 249], 7);
+    EXPECT_EQ(px[249 * s->pitch + 250], 0);
+    EXPECT_EQ(px[250 * s->pitch], 0);
+    SDL_FillRect(s.get(), nullptr, 0);
+    SDL_PrintTextScaled(s.get(), l.font, 10, 10, 30, 20, 7, "A");
+    EXPECT_EQ(px[10 * s->pitch + 10], 7);
+    EXPECT_EQ(px[29 * s->pitch + 39], 7);
+    EXPECT_EQ(px[30 * s->pitch + 40], 0);
+    SDL_FreeFont(l.font);
+}
+
 // ---- dump_font
 
 TEST_F(FontFile, DumpPrintsEveryCellInFileOrderAsSignedDecimal)

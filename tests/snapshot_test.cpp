@@ -144,6 +144,14 @@ struct NumberingCase {
     std::set<std::string> made;
 };
 
+std::vector<std::string> hundred()
+{
+    std::vector<std::string> names;
+    for (int n = 1; n <= 100; ++n)
+        names.push_back("omss" + std::to_string(n) + ".bmp");
+    return names;
+}
+
 class Numbering : public Snapshots, public testing::WithParamInterface<NumberingCase> {};
 
 TEST_P(Numbering, CountsFromOneAndNeverTouchesWhatIsThere)
@@ -176,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NumberingCase{"empty_folder", {}, {}, 10,
                                   {"omss1.bmp", "omss2.bmp", "omss3.bmp", "omss4.bmp", "omss5.bmp", "omss6.bmp",
                                    "omss7.bmp", "omss8.bmp", "omss9.bmp", "omss10.bmp"}},
+                    NumberingCase{"a_hundred_taken", hundred(), {}, 2, {"omss101.bmp", "omss102.bmp"}},
                     NumberingCase{"taken_names_skipped",
                                   {"omss1.bmp", "omss2.bmp", "omss5.bmp"},
                                   {"omss4.bmp"},

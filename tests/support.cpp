@@ -63,56 +63,84 @@ void put32(std::vector<uint8_t> &v, size_t at, uint32_t value)
 
 } // namespace
 
-std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(int, int)> &colour)
+std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::function<Rgb(int, int)> &colour, bool rle8)
 {
-    std::map<uint32_t, uint8_t> palette; // rgb -> index, for 8 bits
-    if (bits == 8) {
+    const int h = h_signed < 0 ? -h_signed : h_signed;
+    const bool indexed = bits <= 8;
+    std::map<uint32_t, uint8_t> palette; // rgb -> index
+    if (indexed) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const Rgb c = colour(x, y);
                 const uint32_t key = c.r << 16 | c.g << 8 | c.b;
                 if (!palette.count(key)) {
-                    if (palette.size() == 256)
-                        throw std::runtime_error("more than 256 colours for an 8-bit BMP");
+                    if (palette.size() == (1u << bits))
+                        throw std::runtime_error("too many colours for an indexed BMP");
                     palette[key] = static_cast<uint8_t>(palette.size());
                 }
             }
     }
-    const size_t colours = bits == 8 ? 256 : 0;
-    const size_t row = (static_cast<size_t>(w) * bits / 8 + 3) & ~size_t{3}; // rows padded to 4 bytes
+    const auto index = [&](int x, int y) {
+        const Rgb c = colour(x, y);
+        return palette[c.r << 16 | c.g << 8 | c.b];
+    };
+    const size_t colours = indexed ? size_t{1} << bits : 0;
+    const size_t row = (static_cast<size_t>(w) * bits + 31) / 32 * 4; // rows padded to 4 bytes
     const size_t offset = 54 + 4 * colours;
-    std::vector<uint8_t> v(offset + row * h, 0);
+    std::vector<uint8_t> data; // the pixel data, bottom row first unless top-down
+    for (int i = 0; i < h; ++i) {
+        const int y = h_signed < 0 ? i : h - 1 - i;
+        if (rle8) { // runs of one index, at most 255 long, then end of line
+            for (int x = 0; x < w;) {
+                int n = 1;
+                while (x + n < w && n < 255 && index(x + n, y) == index(x, y))
+                    ++n;
+                data.push_back(static_cast<uint8_t>(n));
+                data.push_back(index(x, y));
+                x += n;
+            }
+            data.push_back(0), data.push_back(0);
+            continue;
+        }
+        std::vector<uint8_t> line(row, 0);
+        for (int x = 0; x < w; ++x) {
+            const Rgb c = colour(x, y);
+            switch (bits) {
+            case 1: line[x / 8] |= static_cast<uint8_t>(index(x, y) << (7 - x % 8)); break;
+            case 4: line[x / 2] |= static_cast<uint8_t>(index(x, y) << (x % 2 ? 0 : 4)); break;
+            case 8: line[x] = index(x, y); break;
+            case 16: {
+                const uint32_t p16 = (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3);
+                line[2 * x] = static_cast<uint8_t>(p16), line[2 * x + 1] = static_cast<uint8_t>(p16 >> 8);
+                break;
+            }
+            case 24: line[3 * x] = c.b, line[3 * x + 1] = c.g, line[3 * x + 2] = c.r; break;
+            case 32: line[4 * x] = c.b, line[4 * x + 1] = c.g, line[4 * x + 2] = c.r; break;
+            default: throw std::runtime_error("unsupported BMP depth");
+            }
+        }
+        data.insert(data.end(), line.begin(), line.end());
+    }
+    if (rle8)
+        data.push_back(0), data.push_back(1); // end of bitmap
+
+    std::vector<uint8_t> v(offset, 0);
+    v.insert(v.end(), data.begin(), data.end());
     v[0] = 'B', v[1] = 'M';
     put32(v, 2, static_cast<uint32_t>(v.size()));
     put32(v, 10, static_cast<uint32_t>(offset));
     put32(v, 14, 40);
     put32(v, 18, static_cast<uint32_t>(w));
-    put32(v, 22, static_cast<uint32_t>(h));
+    put32(v, 22, static_cast<uint32_t>(h_signed));
     put16(v, 26, 1);
     put16(v, 28, static_cast<uint32_t>(bits));
-    put32(v, 34, static_cast<uint32_t>(row * h));
+    put32(v, 30, rle8 ? 1 : 0);
+    put32(v, 34, static_cast<uint32_t>(data.size()));
     put32(v, 46, static_cast<uint32_t>(colours));
-    for (const auto &[key, index] : palette) {
-        v[54 + 4 * index] = static_cast<uint8_t>(key);
-        v[54 + 4 * index + 1] = static_cast<uint8_t>(key >> 8);
-        v[54 + 4 * index + 2] = static_cast<uint8_t>(key >> 16);
-    }
-    for (int y = 0; y < h; ++y) {
-        uint8_t *p = v.data() + offset + row * (h - 1 - y); // NOTE: bottom row first
-        for (int x = 0; x < w; ++x) {
-            const Rgb c = colour(x, y);
-            switch (bits) {
-            case 8: p[x] = palette[c.r << 16 | c.g << 8 | c.b]; break;
-            case 16: {
-                const uint32_t p16 = (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3);
-                p[2 * x] = static_cast<uint8_t>(p16), p[2 * x + 1] = static_cast<uint8_t>(p16 >> 8);
-                break;
-            }
-            case 24: p[3 * x] = c.b, p[3 * x + 1] = c.g, p[3 * x + 2] = c.r; break;
-            case 32: p[4 * x] = c.b, p[4 * x + 1] = c.g, p[4 * x + 2] = c.r, p[4 * x + 3] = 0; break;
-            default: throw std::runtime_error("unsupported BMP depth");
-            }
-        }
+    for (const auto &[key, i] : palette) {
+        v[54 + 4 * i] = static_cast<uint8_t>(key);
+        v[54 + 4 * i + 1] = static_cast<uint8_t>(key >> 8);
+        v[54 + 4 * i + 2] = static_cast<uint8_t>(key >> 16);
     }
     return v;
 }

@@ -40,9 +40,12 @@ std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool file_exists(const std::string &path);
 
-// An uncompressed Windows BMP of w x h pixels at 8 (palette built from the
-// colours used, at most 256), 16 (5-5-5), 24 or 32 bits per pixel.
-std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour);
+// A Windows BMP of w x h pixels at 1, 4 or 8 bits (a palette built from the
+// colours used: at most 2, 16 or 256), 16 (5-5-5), 24 or 32 bits per pixel,
+// uncompressed; or, with rle8, 8 bits run-length encoded. A negative h writes
+// the rows top-down, as the format allows.
+std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour,
+                               bool rle8 = false);
 void write_bmp(const std::string &path, int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour);
 
 // Red, green, blue of the pixel a surface holds at (x, y), in its own format.

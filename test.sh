@@ -15,7 +15,7 @@ cmake --build build --parallel "$jobs"
 echo "test.sh: classic SDL 1.2"
 OMSS_EXPECT_SDL=1.2.15 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
-compat=$(tests/sdl12-compat build-compat)
+compat=$(tools/sdl12-compat build-compat)
 echo "test.sh: SDL 1.2 on SDL 2 (sdl12-compat)"
 LD_LIBRARY_PATH="$compat" OMSS_EXPECT_SDL=1.2.60 ctest --test-dir build --output-on-failure --parallel "$jobs"
 

@@ -15,6 +15,15 @@ constexpr const char *FONT_NAME = "font.kvf";
 constexpr int NOTICE_X = 10, NOTICE_Y = 10;
 constexpr Uint32 SNAPSHOT_PAUSE_MS = 5;
 
+// "x" creates a snapshot only if no file has the name, so none is ever
+// replaced. NOTE: the handheld's C library may not know "x" (it came with C11);
+// there the existence test in save_shot stands alone, on a machine with one user.
+#ifdef __PSP__
+constexpr const char *SNAPSHOT_MODE = "wb";
+#else
+constexpr const char *SNAPSHOT_MODE = "wbx";
+#endif
+
 void press(int button)
 {
     switch (button) {
@@ -77,7 +86,7 @@ void save_shot()
         std::snprintf(name, sizeof name, "omss%d.bmp", ++counter);
         if (exists(name))
             continue;
-        file = SDL_RWFromFile(name, "wbx");
+        file = SDL_RWFromFile(name, SNAPSHOT_MODE);
         tried = file || !exists(name); // created, or failed for another reason than the name
     }
     if (!tried)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -173,6 +174,77 @@ TEST_F(Tools, KvfshowTellsTheHeaderAndDrawsASample)
     r = run(std::string(KVFSHOW) + " missing.kvf");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("couldn't open missing.kvf"), std::string::npos) << r.output;
+}
+
+} // namespace
+
+namespace {
+
+void write_default_pictures()
+{
+    for (int i = 1; i <= 4; ++i)
+        support::write_bmp("img" + std::to_string(i) + ".bmp", 480, 272, 24, [i](int x, int y) {
+            return support::Rgb{uint8_t(x * i), uint8_t(y * 3), uint8_t(x + y * i)};
+        });
+}
+
+TEST_F(Tools, RecorderWritesTheSameFramesForTheSameSeed)
+{
+    write_default_pictures();
+    std::filesystem::create_directories("a");
+    std::filesystem::create_directories("b");
+    std::filesystem::create_directories("c");
+    ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 7 -d rg a").status, 0);
+    ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 7 -d rg b").status, 0);
+    ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 8 -d rg c").status, 0);
+    for (const char *name : {"/frame00001.bmp", "/frame00002.bmp", "/frame00003.bmp"}) {
+        const auto a = support::read_file(std::string("a") + name);
+        EXPECT_EQ(a.size(), 391734u) << name;
+        EXPECT_EQ(a, support::read_file(std::string("b") + name)) << name;
+        EXPECT_NE(a, support::read_file(std::string("c") + name)) << name;
+    }
+    EXPECT_FALSE(support::file_exists("a/frame00004.bmp"));
+
+    EXPECT_EQ(run(std::string(RECORDER) + " -d rx a").status, 2);
+    EXPECT_EQ(run(std::string(RECORDER)).status, 2);
+    std::remove("img4.bmp");
+    const Outcome missing = run(std::string(RECORDER) + " a");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("img4.bmp"), std::string::npos) << missing.output;
+}
+
+TEST_F(Tools, OwnPicturesMakesFourPicturesTheProgramLoadsOrTouchesNothing)
+{
+    ASSERT_EQ(run("convert -size 800x600 gradient:red-blue a.png && convert -size 300x900 xc:orange b.jpg && "
+                  "convert -size 1000x400 pattern:checkerboard c.gif && convert -size 480x272 xc:navy d.bmp")
+                  .status,
+              0);
+    std::filesystem::create_directories("out");
+    Outcome r = run(std::string(OWN_PICTURES) + " a.png b.jpg c.gif d.bmp out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "out/img" + std::to_string(i) + ".bmp";
+        EXPECT_EQ(support::read_file(name).size(), 391734u) << name;
+        support::SurfacePtr s = support::own(SDL_LoadBMP(name.c_str()));
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_EQ(s->format->BitsPerPixel, 24);
+        EXPECT_EQ(s->w, 480);
+        EXPECT_EQ(s->h, 272);
+    }
+    const auto before = support::read_file("out/img1.bmp");
+    support::write_file("bad.png", {'n', 'o', 't'});
+    const struct {
+        std::string args;
+        const char *says;
+    } bad[] = {{"b.jpg a.png missing.png d.bmp out", "can't read missing.png"},
+               {"b.jpg a.png bad.png d.bmp out", "can't read bad.png as a picture"},
+               {"a.png b.jpg", "usage: own-pictures"}};
+    for (const auto &b : bad) {
+        r = run(std::string(OWN_PICTURES) + " " + b.args);
+        EXPECT_NE(r.status, 0) << b.args;
+        EXPECT_NE(r.output.find(b.says), std::string::npos) << r.output;
+        EXPECT_EQ(support::read_file("out/img1.bmp"), before) << "a failed run changed img1.bmp";
+    }
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // effect.cpp: the program's entry point, its main loop, the notices and the snapshots.
 #include "effect.h"
 
-#include "pixelbuffer.h"
-
 #include <climits>
 #include <cstdio>
 

@@ -1,11 +1,12 @@
 // frame.cpp: the working image, the four pictures and the frame step.
 //
 // The per-frame work reads and writes packed 32-bit cells: Morph's block sums
-// in 16-bit lanes of a word (or of an SSE2 register), the picture added from a
-// copy laid out like the working image, and the screen written in strips of
-// 16 columns so that the column-major image and the row-major screen both stay
-// in a small data cache. Every byte equals what the plain per-pixel algorithms
-// give; the tests hold these paths against a plain form of them.
+// in 16-bit lanes of a word, or of an SSE2 or AVX2 register, the picture added
+// from a copy laid out like the working image, and the screen written in
+// strips of 16 columns so that the column-major image and the row-major screen
+// both stay in a small data cache. With AVX2 and a 32-bit screen the three
+// steps go in one pass. Every byte equals what the plain per-pixel algorithms
+// give; the tests hold each of these forms against a plain one.
 #include "effect.h"
 
 #include "pixelbuffer.h"
@@ -126,8 +127,8 @@ uint32_t morph_cell(Lanes top, Lanes bottom, uint32_t cell, uint32_t p, Lanes dr
 }
 
 template <bool Picture>
-void morph_column(uint8_t *__restrict left, const uint8_t *__restrict right,
-                                   const uint8_t *__restrict picture, uint32_t drift_word)
+void morph_column(uint8_t *__restrict left, const uint8_t *__restrict right, const uint8_t *__restrict picture,
+                  uint32_t drift_word)
 {
     const Lanes drift = {drift_word & RB, drift_word & G};
     uint32_t cell = load(left);
@@ -366,32 +367,17 @@ OMSS_TARGET_AVX2 void add_cells_avx2(uint8_t *cells, const uint8_t *picture, int
         store32(cells + i, _mm256_add_epi8(load32(cells + i), load32(picture + i)));
 }
 
-// As copy_sse2, but each register holds columns x..x+3 in its low half and
-// x+4..x+7 in its high half, so a 4 x 4 turn in each half gives eight
-// neighbouring pixels of one row.
-OMSS_TARGET_AVX2 void copy_avx2(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+// As copy_sse2 with eight columns of eight cells at a time.
+template <bool Reversed> OMSS_TARGET_AVX2 void copy_avx2(Uint8 *pixels, int pitch, Uint32 alpha_word)
 {
-    const __m256i a = _mm256_set1_epi32(static_cast<int>(alpha));
-    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
-    // byte order of each pixel after the turn: blue, green, red, zero
-    const __m256i swap = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128, 2, 1, 0,
-                                          -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_word));
+    __m256i r[8];
     for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP)
-        for (int y = 0; y < SCREEN_H; y += 4)
+        for (int y = 0; y < SCREEN_H; y += 8)
             for (int x = x0; x < x0 + STRIP; x += 8) {
-                __m256i c[4];
-                for (int k = 0; k < 4; ++k)
-                    c[k] = _mm256_inserti128_si256(
-                        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(back_buffer[x + k][y]))),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(back_buffer[x + 4 + k][y])), 1);
-                const __m256i t0 = _mm256_unpacklo_epi32(c[0], c[1]), t1 = _mm256_unpacklo_epi32(c[2], c[3]);
-                const __m256i t2 = _mm256_unpackhi_epi32(c[0], c[1]), t3 = _mm256_unpackhi_epi32(c[2], c[3]);
-                const __m256i rows[4] = {_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1),
-                                         _mm256_unpacklo_epi64(t2, t3), _mm256_unpackhi_epi64(t2, t3)};
-                for (int i = 0; i < 4; ++i) {
-                    const __m256i v = reversed ? _mm256_shuffle_epi8(rows[i], swap) : _mm256_and_si256(rows[i], rgb);
-                    store32(pixels + (y + i) * pitch + 4 * x, _mm256_or_si256(v, a));
-                }
+                for (int k = 0; k < 8; ++k)
+                    r[k] = load32(back_buffer[x + k][y]);
+                rows_out<Reversed>(r, pixels + y * pitch + 4 * x, pitch, alpha);
             }
 }
 #endif
@@ -488,9 +474,16 @@ const ScreenMapping &mapping_for(SDL_PixelFormat *format)
     }
     mapping.kind = same ? Mapping::same_order : reversed ? Mapping::reversed_order : Mapping::tables;
     mapping.alpha = alpha;
-    mapping.format = *format;
+    std::memcpy(&mapping.format, format, sizeof *format); // padding too, for the comparison above
     mapping.built = true;
     return mapping;
+}
+
+// A 32-bit surface that takes the mapping's pixels as whole words.
+bool whole_words(const SDL_Surface *surface, const ScreenMapping &m)
+{
+    return depth_bytes(surface->format->BitsPerPixel) == 4 &&
+           (m.kind == Mapping::same_order || m.kind == Mapping::reversed_order);
 }
 
 template <int Bytes> void store_pixel(Uint8 *p, Uint32 value)
@@ -671,13 +664,12 @@ void CopyBuffer(SDL_Surface *surface)
         SDL_PixelFormat *format = front->format; // NOTE: the screen's format, whatever the destination
         const ScreenMapping &m = mapping_for(format);
         const Uint32 alpha = m.alpha;
-        const bool whole_words = bytes == 4 && (m.kind == Mapping::same_order || m.kind == Mapping::reversed_order);
-        const bool reversed = m.kind == Mapping::reversed_order;
+        const bool words = whole_words(surface, m), reversed = m.kind == Mapping::reversed_order;
 #if OMSS_SSE2
-        if (whole_words && w == SCREEN_W && h == SCREEN_H) {
+        if (words && w == SCREEN_W && h == SCREEN_H) {
 #if OMSS_AVX2
             if (have_avx2())
-                copy_avx2(pixels, pitch, reversed, alpha);
+                reversed ? copy_avx2<true>(pixels, pitch, alpha) : copy_avx2<false>(pixels, pitch, alpha);
             else
 #endif
                 copy_sse2(pixels, pitch, reversed, alpha);
@@ -685,11 +677,11 @@ void CopyBuffer(SDL_Surface *surface)
             return;
         }
 #endif
-        if (whole_words && reversed)
+        if (words && reversed)
             copy_strips<4>(pixels, pitch, w, h, [alpha](const uint8_t *cell) {
                 return (__builtin_bswap32(load(cell)) >> 8) | alpha;
             });
-        else if (whole_words)
+        else if (words)
             copy_strips<4>(pixels, pitch, w, h, [alpha](const uint8_t *cell) { return (load(cell) & ~X) | alpha; });
         else if (m.kind == Mapping::palette)
             copy_at_depth(bytes, pixels, pitch, w, h, [format](const uint8_t *cell) {
@@ -716,27 +708,27 @@ void VennickSaysOmbrelIt(SDL_Surface *)
     }
     lock(picture);
 #if OMSS_AVX2
-    // On a 32-bit screen of whole-byte channels the three steps go in one pass.
-    if (have_avx2() && front->w == SCREEN_W && front->h == SCREEN_H && front->format->BitsPerPixel == 32) {
-        const ScreenMapping &m = mapping_for(front->format);
-        if (m.kind == Mapping::same_order || m.kind == Mapping::reversed_order) {
-            if (Uint8 *pixels = lock(front)) {
-                const Drift drift = current_drift();
-                const bool reversed = m.kind == Mapping::reversed_order;
-                using Band = void (*)(int, const uint8_t *, uint32_t, Uint8 *, int, Uint32);
-                const Band bands[2][2][2] = {
-                    {{frame_band_avx2<false, false, false>, frame_band_avx2<false, false, true>},
-                     {frame_band_avx2<false, true, false>, frame_band_avx2<false, true, true>}},
-                    {{frame_band_avx2<true, false, false>, frame_band_avx2<true, false, true>},
-                     {frame_band_avx2<true, true, false>, frame_band_avx2<true, true, true>}}};
-                for (int y = 0; y < SCREEN_H; y += 8)
-                    bands[drift.any][reversed][y == SCREEN_H - 8](y, copy, load(drift.bytes), pixels, front->pitch,
-                                                                  m.alpha);
-            }
-            unlock(front);
-            unlock(picture);
-            return;
+    // On a whole 32-bit screen of whole-byte channels the three steps go in one pass.
+    const ScreenMapping &m = mapping_for(front->format);
+    if (have_avx2() && front->w == SCREEN_W && front->h == SCREEN_H && whole_words(front, m)) {
+        if (Uint8 *pixels = lock(front)) {
+            const Drift drift = current_drift();
+            const bool reversed = m.kind == Mapping::reversed_order;
+            using Band = void (*)(int, const uint8_t *, uint32_t, Uint8 *, int, Uint32);
+            const Band bands[2][2][2] = {
+                {{frame_band_avx2<false, false, false>, frame_band_avx2<false, false, true>},
+                 {frame_band_avx2<false, true, false>, frame_band_avx2<false, true, true>}},
+                {{frame_band_avx2<true, false, false>, frame_band_avx2<true, false, true>},
+                 {frame_band_avx2<true, true, false>, frame_band_avx2<true, true, true>}}};
+            for (int y = 0; y < SCREEN_H; y += 8)
+                bands[drift.any][reversed][y == SCREEN_H - 8](y, copy, load(drift.bytes), pixels, front->pitch,
+                                                              m.alpha);
+        } else {
+            morph_and_add(copy); // the image goes on even when the screen can't be drawn
         }
+        unlock(front);
+        unlock(picture);
+        return;
     }
 #endif
     morph_and_add(copy); // Morph and Blend in one pass over the image

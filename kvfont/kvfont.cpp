@@ -161,45 +161,64 @@ void SDL_FreeFont(SDL_Font *font)
     std::free(font);
 }
 
+namespace {
+
+// One drawing call's state: where the next glyph goes and the two ink
+// trackers, which are indices (of the last inked column met and the largest
+// inked row), never reset within the call. Positions are kept wide so that
+// no sum near the int range overflows.
+struct Pen {
+    SDL_Surface *surface;
+    Uint8 *pixels; // as lock() gave it: null stores nothing
+    Uint32 colour;
+    long long start_x, x, y;
+    int last_column = 0, largest_row = 0;
+
+    Pen(SDL_Surface *s, int at_x, int at_y, Uint32 c)
+        : surface(s), pixels(lock(s)), colour(c), start_x(at_x), x(at_x), y(at_y)
+    {
+    }
+
+    // Cell (j, k) of the glyph at the pen is ink: its pixel if it is on the surface.
+    void ink(int j, int k)
+    {
+        const long long px = x + j, py = y + k;
+        if (px >= 0 && px < surface->w && py >= 0 && py < surface->h)
+            setpixel(pixels, static_cast<int>(px), static_cast<int>(py), colour, surface->format->BitsPerPixel,
+                     surface->pitch);
+        last_column = j;
+        largest_row = std::max(largest_row, k);
+    }
+
+    void new_line()
+    {
+        y += largest_row;
+        x = start_x;
+    }
+};
+
+} // namespace
+
 int SDL_PrintText(SDL_Surface *surface, SDL_Font *font, int x, int y, Uint32 colour, const char *text)
 {
     if (!font)
         return 0;
-    Uint8 *pixels = lock(surface);
-    const Uint8 depth = surface->format->BitsPerPixel;
-    const Uint16 pitch = surface->pitch;
-    // Cursor sums are formed wide so that no position near the int range overflows.
-    const long long start_x = x, w = surface->w, h = surface->h;
-    long long cursor_x = x, cursor_y = y;
-    int last_column = 0, largest_row = 0; // indices of ink met so far, never reset
-
+    Pen pen(surface, x, y, colour);
     for (const char *p = text; *p; ++p) {
         if (*p == '\n') {
-            cursor_y += largest_row;
-            cursor_x = start_x;
+            pen.new_line(); // no bottom test after a newline
             continue;
         }
-        if (int32_t **glyph = glyph_of(font, *p)) {
-            for (int j = 0; j < font->width; ++j) {
-                const long long px = cursor_x + j;
-                for (int k = 0; k < font->height; ++k) {
-                    if (!inked(font, glyph[j], k))
-                        continue;
-                    const long long py = cursor_y + k;
-                    if (px >= 0 && px < w && py >= 0 && py < h)
-                        setpixel(pixels, static_cast<int>(px), static_cast<int>(py), colour, depth, pitch);
-                    last_column = j;
-                    largest_row = std::max(largest_row, k);
-                }
-            }
-        }
-        if (cursor_x + 2LL * last_column < w) {
-            cursor_x += last_column;
-        } else {
-            cursor_y += largest_row;
-            cursor_x = start_x;
-        }
-        if (h < cursor_y + largest_row) {
+        if (int32_t **glyph = glyph_of(font, *p))
+            for (int j = 0; j < font->width; ++j)
+                for (int k = 0; k < font->height; ++k)
+                    if (inked(font, glyph[j], k))
+                        pen.ink(j, k);
+        if (pen.x + 2LL * pen.last_column < surface->w)
+            pen.x += pen.last_column;
+        else
+            pen.new_line();
+        if (surface->h < pen.y + pen.largest_row) {
             unlock(surface);
             return 1;
         }
@@ -213,37 +232,23 @@ void SDL_PrintTextScaled(SDL_Surface *surface, SDL_Font *font, int x, int y, int
 {
     if (!font)
         return;
-    Uint8 *pixels = lock(surface);
-    const Uint8 depth = surface->format->BitsPerPixel;
-    const Uint16 pitch = surface->pitch;
-    const long long start_x = x, w = surface->w, h = surface->h;
-    long long cursor_x = x, cursor_y = y;
-    int last_column = 0, largest_row = 0; // in drawn units
+    Pen pen(surface, x, y, colour); // trackers in drawn units
     const bool has_cells = font->width > 0 && font->height > 0;
-
     for (const char *p = text; *p; ++p) {
         if (*p == '\n') {
-            cursor_x = start_x;
-            cursor_y += largest_row;
+            pen.new_line();
             continue;
         }
         int32_t **glyph = glyph_of(font, *p);
         if (glyph && has_cells) {
             for (int j = 0; j < drawn_width; ++j) {
                 const int32_t *column = glyph[SDL_GetFX(font, j, drawn_width)];
-                const long long px = cursor_x + j;
-                for (int k = 0; k < drawn_height; ++k) {
-                    if (!inked(font, column, SDL_GetFZ(font, k, drawn_height)))
-                        continue;
-                    const long long py = cursor_y + k;
-                    if (px >= 0 && px < w && py >= 0 && py < h)
-                        setpixel(pixels, static_cast<int>(px), static_cast<int>(py), colour, depth, pitch);
-                    last_column = j;
-                    largest_row = std::max(largest_row, k);
-                }
+                for (int k = 0; k < drawn_height; ++k)
+                    if (inked(font, column, SDL_GetFZ(font, k, drawn_height)))
+                        pen.ink(j, k);
             }
         }
-        cursor_x += last_column + 2LL;
+        pen.x += pen.last_column + 2LL; // no wrap, no bottom test
     }
     unlock(surface);
 }

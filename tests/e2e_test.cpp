@@ -18,14 +18,6 @@ using session::Options;
 using session::Record;
 using support::Rgb;
 
-void write_pictures()
-{
-    for (int i = 0; i < PICTURES; ++i)
-        support::write_bmp("img" + std::to_string(i + 1) + ".bmp", SCREEN_W, SCREEN_H, 24, [i](int x, int y) {
-            return Rgb{uint8_t(x * (i + 1)), uint8_t(y * (3 - i)), uint8_t((x ^ y) + 50 * i)};
-        });
-}
-
 // The events the loop acted on or ended with, in the order polled.
 std::vector<std::pair<int, int>> polled_controls(const Record &r)
 {
@@ -41,7 +33,7 @@ std::vector<std::pair<int, int>> polled_controls(const Record &r)
 class Session : public testing::Test {
 protected:
     support::TempDir dir;
-    void SetUp() override { write_pictures(); }
+    void SetUp() override { session::write_pictures(); }
 };
 
 TEST_F(Session, DrawsEveryPassFromTheImageAndDriftsAsTheButtonsSay)

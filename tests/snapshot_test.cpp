@@ -18,13 +18,6 @@ using session::Options;
 using session::Record;
 using support::Rgb;
 
-void write_pictures(const std::string &folder = ".")
-{
-    for (int i = 0; i < PICTURES; ++i)
-        support::write_bmp(folder + "/img" + std::to_string(i + 1) + ".bmp", SCREEN_W, SCREEN_H, 24,
-                           [i](int x, int y) { return Rgb{uint8_t(x + 40 * i), uint8_t(y * 2 + i), uint8_t(x * y)}; });
-}
-
 void write_font(const std::string &folder = ".")
 {
     support::write_file(folder + "/font.kvf", support::read_file(DEFAULT_FONT_KVF));
@@ -93,7 +86,7 @@ uint32_t le32(const std::vector<uint8_t> &b, size_t at)
 class Snapshots : public testing::Test {
 protected:
     support::TempDir dir;
-    void SetUp() override { write_pictures(); }
+    void SetUp() override { session::write_pictures(); }
 };
 
 TEST_F(Snapshots, SaveTheFrameOfTheirPassAndConfirmWhileTheLoadingNoticeShowsFirst)
@@ -204,7 +197,7 @@ TEST_P(FailedSnapshot, ShowsTheFailureSaysWhyAndLeavesNoFile)
 {
     const FailureCase &c = GetParam();
     std::filesystem::create_directory("work");
-    write_pictures("work");
+    session::write_pictures("work");
     write_font("work");
     Options o;
     o.folder = "work";

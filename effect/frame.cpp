@@ -292,30 +292,23 @@ template <bool Picture> OMSS_TARGET_AVX2 void morph_band_avx2(int y, const uint8
     }
 }
 
-// Turns eight columns of eight cells into eight rows of eight pixels and stores
-// them in a 32-bit screen whose channels are whole bytes.
+// Turns four columns of eight cells into eight rows of four pixels and stores
+// them in a 32-bit screen whose channels are whole bytes: a 4 x 4 turn in each
+// 128-bit half gives rows 0-3 in the low halves and rows 4-7 in the high ones.
 template <bool Reversed>
-OMSS_TARGET_AVX2 inline void rows_out(const __m256i (&r)[8], Uint8 *out, int pitch, __m256i alpha)
+OMSS_TARGET_AVX2 inline void rows_out(const __m256i (&r)[4], Uint8 *out, int pitch, __m256i alpha)
 {
     const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
     const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-    // u[i]: rows i and i + 4 of columns 0-3; u[i + 4]: the same of columns 4-7
-    const __m256i u[8] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
-                          _mm256_unpackhi_epi64(t1, t3), _mm256_unpacklo_epi64(t4, t6), _mm256_unpackhi_epi64(t4, t6),
-                          _mm256_unpacklo_epi64(t5, t7), _mm256_unpackhi_epi64(t5, t7)};
+    const __m256i u[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
+                          _mm256_unpackhi_epi64(t1, t3)};
     const __m256i swap = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128, 2, 1, 0,
                                           -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
-    const bool any_alpha = !_mm256_testz_si256(alpha, alpha);
     for (int i = 0; i < 4; ++i) {
-        const __m256i rows[2] = {_mm256_permute2x128_si256(u[i], u[i + 4], 0x20),
-                                 _mm256_permute2x128_si256(u[i], u[i + 4], 0x31)};
-        for (int h = 0; h < 2; ++h) {
-            const __m256i v = Reversed ? _mm256_shuffle_epi8(rows[h], swap) : _mm256_and_si256(rows[h], rgb);
-            store32(out + (i + 4 * h) * pitch, any_alpha ? _mm256_or_si256(v, alpha) : v);
-        }
+        const __m256i v = _mm256_or_si256(Reversed ? _mm256_shuffle_epi8(u[i], swap) : _mm256_and_si256(u[i], rgb), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i * pitch), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (i + 4) * pitch), _mm256_extracti128_si256(v, 1));
     }
 }
 
@@ -332,28 +325,28 @@ OMSS_TARGET_AVX2 void frame_band_avx2(int y, const uint8_t *picture, uint32_t dr
     const uint8_t *p = picture + y * 4;
     Uint8 *out = pixels + y * pitch;
     Band8 state = band_start(y);
-    __m256i r[8];
+    __m256i r[4];
     int x = 0;
-    for (; x + 8 <= (Drifting ? MORPH_COLUMNS : 0); x += 8, out += 32) { // groups Morph covers whole
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
+    for (; x + 4 <= (Drifting ? MORPH_COLUMNS : 0); x += 4, out += 16) { // groups Morph covers whole
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
             r[k] = _mm256_add_epi8(morph8<Last>(state, x + k, y, drift), load32(p + (x + k) * COLUMN));
             store32(back_buffer[x + k][y], r[k]);
         }
         rows_out<Reversed>(r, out, pitch, alpha);
     }
     if (Drifting) { // the group Morph covers in part
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < 4; ++k) {
             const __m256i cell = x + k < MORPH_COLUMNS ? morph8<Last>(state, x + k, y, drift) : load32(back_buffer[x + k][y]);
             r[k] = _mm256_add_epi8(cell, load32(p + (x + k) * COLUMN));
             store32(back_buffer[x + k][y], r[k]);
         }
         rows_out<Reversed>(r, out, pitch, alpha);
-        x += 8, out += 32;
+        x += 4, out += 16;
     }
-    for (; x < SCREEN_W; x += 8, out += 32) { // the picture only
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
+    for (; x < SCREEN_W; x += 4, out += 16) { // the picture only
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
             r[k] = _mm256_add_epi8(load32(back_buffer[x + k][y]), load32(p + (x + k) * COLUMN));
             store32(back_buffer[x + k][y], r[k]);
         }
@@ -371,11 +364,11 @@ OMSS_TARGET_AVX2 void add_cells_avx2(uint8_t *cells, const uint8_t *picture, int
 template <bool Reversed> OMSS_TARGET_AVX2 void copy_avx2(Uint8 *pixels, int pitch, Uint32 alpha_word)
 {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_word));
-    __m256i r[8];
+    __m256i r[4];
     for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP)
         for (int y = 0; y < SCREEN_H; y += 8)
-            for (int x = x0; x < x0 + STRIP; x += 8) {
-                for (int k = 0; k < 8; ++k)
+            for (int x = x0; x < x0 + STRIP; x += 4) {
+                for (int k = 0; k < 4; ++k)
                     r[k] = load32(back_buffer[x + k][y]);
                 rows_out<Reversed>(r, pixels + y * pitch + 4 * x, pitch, alpha);
             }

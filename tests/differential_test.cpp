@@ -73,9 +73,14 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 {
     SurfacePtr screen = make_screen(GetParam()), expected_screen = make_screen(GetParam());
     front = screen.get();
-    // NOTE: with a palette both forms search it for every pixel, which is slow;
-    // there the 50 frames are shared out over the selector states.
+    // NOTE: with a palette both forms search it for every pixel, which is slow.
+    // The palette code is the same in every build, so the main build runs it
+    // for 50 frames a state and the others share 50 out over the states.
+#ifdef OMSS_EVERY_PALETTE_FRAME
+    const int frames = FRAMES;
+#else
     const int frames = screen->format->palette ? (FRAMES + 5) / 6 : FRAMES;
+#endif
     static Image expected;
     for (const Selectors &s : SELECTORS) {
         std::mt19937 gen(7);

@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                     two_colours},
         PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, blocks); }, ""},
         PictureCase{"rle8",
-                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, true)); },
+                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
                     "couldn't load", blocks, true},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {

@@ -63,10 +63,12 @@ void put32(std::vector<uint8_t> &v, size_t at, uint32_t value)
 
 } // namespace
 
-std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::function<Rgb(int, int)> &colour, bool rle8)
+std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::function<Rgb(int, int)> &colour, int flags)
 {
     const int h = h_signed < 0 ? -h_signed : h_signed;
-    const bool indexed = bits <= 8;
+    const bool indexed = bits <= 8, rle = flags & RLE, bitfields = (flags & BITFIELDS) && (bits == 16 || bits == 32);
+    if (rle && bits != 4 && bits != 8)
+        throw std::runtime_error("run-length encoding is for 4 or 8 bits");
     std::map<uint32_t, uint8_t> palette; // rgb -> index
     if (indexed) {
         for (int y = 0; y < h; ++y)
@@ -86,17 +88,17 @@ std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::functio
     };
     const size_t colours = indexed ? size_t{1} << bits : 0;
     const size_t row = (static_cast<size_t>(w) * bits + 31) / 32 * 4; // rows padded to 4 bytes
-    const size_t offset = 54 + 4 * colours;
+    const size_t offset = 54 + (bitfields ? 12 : 0) + 4 * colours;
     std::vector<uint8_t> data; // the pixel data, bottom row first unless top-down
     for (int i = 0; i < h; ++i) {
         const int y = h_signed < 0 ? i : h - 1 - i;
-        if (rle8) { // runs of one index, at most 255 long, then end of line
+        if (rle) { // runs of one index, at most 255 pixels long, then end of line
             for (int x = 0; x < w;) {
                 int n = 1;
                 while (x + n < w && n < 255 && index(x + n, y) == index(x, y))
                     ++n;
                 data.push_back(static_cast<uint8_t>(n));
-                data.push_back(index(x, y));
+                data.push_back(bits == 8 ? index(x, y) : static_cast<uint8_t>(index(x, y) * 0x11));
                 x += n;
             }
             data.push_back(0), data.push_back(0);
@@ -110,7 +112,8 @@ std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::functio
             case 4: line[x / 2] |= static_cast<uint8_t>(index(x, y) << (x % 2 ? 0 : 4)); break;
             case 8: line[x] = index(x, y); break;
             case 16: {
-                const uint32_t p16 = (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3);
+                const uint32_t p16 = bitfields ? (c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3)
+                                               : (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3);
                 line[2 * x] = static_cast<uint8_t>(p16), line[2 * x + 1] = static_cast<uint8_t>(p16 >> 8);
                 break;
             }
@@ -121,7 +124,7 @@ std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::functio
         }
         data.insert(data.end(), line.begin(), line.end());
     }
-    if (rle8)
+    if (rle)
         data.push_back(0), data.push_back(1); // end of bitmap
 
     std::vector<uint8_t> v(offset, 0);
@@ -134,9 +137,14 @@ std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::functio
     put32(v, 22, static_cast<uint32_t>(h_signed));
     put16(v, 26, 1);
     put16(v, 28, static_cast<uint32_t>(bits));
-    put32(v, 30, rle8 ? 1 : 0);
+    put32(v, 30, rle ? (bits == 8 ? 1 : 2) : bitfields ? 3 : 0);
     put32(v, 34, static_cast<uint32_t>(data.size()));
     put32(v, 46, static_cast<uint32_t>(colours));
+    if (bitfields) { // the masks follow the 40-byte header
+        const uint32_t masks[2][3] = {{0xF800, 0x07E0, 0x001F}, {0xFF0000, 0x00FF00, 0x0000FF}};
+        for (int m = 0; m < 3; ++m)
+            put32(v, 54 + 4 * m, masks[bits == 32][m]);
+    }
     for (const auto &[key, i] : palette) {
         v[54 + 4 * i] = static_cast<uint8_t>(key);
         v[54 + 4 * i + 1] = static_cast<uint8_t>(key >> 8);
@@ -148,6 +156,51 @@ std::vector<uint8_t> bmp_bytes(int w, int h_signed, int bits, const std::functio
 void write_bmp(const std::string &path, int w, int h, int bits, const std::function<Rgb(int, int)> &colour)
 {
     write_file(path, bmp_bytes(w, h, bits, colour));
+}
+
+Rgb distinct(int i, int x, int y)
+{
+    return {uint8_t(x * (i + 1)), uint8_t(y * (3 - i)), uint8_t((x ^ y) + 50 * i)};
+}
+
+Rgb noise(int i, int x, int y)
+{
+    uint32_t h = static_cast<uint32_t>(i) * 0x9E3779B9u ^ static_cast<uint32_t>(y) * 0x85EBCA6Bu ^
+                 static_cast<uint32_t>(x) * 0xC2B2AE35u;
+    h ^= h >> 16, h *= 0x7FEB352Du, h ^= h >> 15, h *= 0x846CA68Bu, h ^= h >> 16; // a 32-bit mix
+    return {uint8_t(h), uint8_t(h >> 8), uint8_t(h >> 16)};
+}
+
+void write_pictures(const std::string &folder, const PictureColour &colour, int w, int h)
+{
+    for (int i = 0; i < 4; ++i)
+        write_bmp(folder + "/img" + std::to_string(i + 1) + ".bmp", w, h, 24,
+                  [&](int x, int y) { return colour(i, x, y); });
+}
+
+const std::array<SDL_Color, 256> &palette8()
+{
+    static const std::array<SDL_Color, 256> colours = [] {
+        std::array<SDL_Color, 256> c{};
+        int n = 0;
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    c[n++] = {Uint8(r * 51), Uint8(g * 51), Uint8(b * 51), 0};
+        for (int k = 0; k < 24; ++k) // greys off the cube's steps of 51
+            c[n++] = {Uint8(5 + k * 10), Uint8(5 + k * 10), Uint8(5 + k * 10), 0};
+        for (int k = 0; n < 256; ++k) // ties: these colours are in the cube already
+            c[n++] = c[(k * 53 + 7) % 216];
+        return c;
+    }();
+    return colours;
+}
+
+void set_palette8(SDL_Surface *surface)
+{
+    std::array<SDL_Color, 256> colours = palette8(); // SDL_SetColors takes them unconst
+    if (surface && surface->format->palette)
+        SDL_SetColors(surface, colours.data(), 0, 256);
 }
 
 Rgb surface_rgb(SDL_Surface *s, int x, int y)

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,13 +41,33 @@ std::vector<uint8_t> read_file(const std::string &path);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool file_exists(const std::string &path);
 
+// How bmp_bytes stores the pixels: RLE run-length encodes 4 or 8 bits;
+// BITFIELDS gives 16 bits as 5-6-5 and 32 bits as 8-8-8, with their masks.
+enum BmpFlags { PLAIN = 0, RLE = 1, BITFIELDS = 2 };
+
 // A Windows BMP of w x h pixels at 1, 4 or 8 bits (a palette built from the
 // colours used: at most 2, 16 or 256), 16 (5-5-5), 24 or 32 bits per pixel,
-// uncompressed; or, with rle8, 8 bits run-length encoded. A negative h writes
-// the rows top-down, as the format allows.
+// uncompressed unless flags say otherwise. A negative h writes the rows
+// top-down, as the format allows.
 std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour,
-                               bool rle8 = false);
+                               int flags = PLAIN);
 void write_bmp(const std::string &path, int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour);
+
+// The colour of pixel (x, y) of picture i (0 to 3), for write_pictures.
+using PictureColour = std::function<Rgb(int i, int x, int y)>;
+Rgb distinct(int i, int x, int y); // smooth, and different in each picture
+Rgb noise(int i, int x, int y);    // a hash of i, x and y: every byte looks random
+
+// img1.bmp to img4.bmp in folder, the program's four pictures: 24-bit BMPs of
+// w x h pixels, picture i coloured by colour(i, x, y).
+void write_pictures(const std::string &folder = ".", const PictureColour &colour = distinct, int w = 480,
+                    int h = 272);
+
+// The one 8-bit palette of the tests and the benchmark: a 6 x 6 x 6 colour
+// cube, 24 greys between its steps, then 16 cube colours again, so that a
+// nearest-colour search meets both gaps and ties, as on a real paletted screen.
+const std::array<SDL_Color, 256> &palette8();
+void set_palette8(SDL_Surface *surface); // a paletted surface gets palette8()
 
 // Red, green, blue of the pixel a surface holds at (x, y), in its own format.
 Rgb surface_rgb(SDL_Surface *s, int x, int y);

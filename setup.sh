@@ -1,17 +1,21 @@
 #!/bin/sh
 # setup.sh run|test: installs the Debian packages that building and running
 # (run) or building and testing (test) need, when any of them is missing.
+# setup.sh list: prints every package. The packages are listed in packages.txt.
 set -eu
-run_packages="cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev xfonts-base"
-test_packages="$run_packages libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps imagemagick dpkg-dev"
+cd "$(dirname "$0")"
+# NEED: the packages of packages.txt that NEED (run or test) takes
+packages() {
+    sed 's/#.*//' packages.txt | awk -v need="$1" 'NF == 2 && ($2 == "run" || need == "test") { print $1 }'
+}
 case "${1:-}" in
-run) packages=$run_packages ;;
-test) packages=$test_packages ;;
-*) echo "usage: setup.sh run|test" >&2; exit 2 ;;
+run | test) wanted=$(packages "$1") ;;
+list) packages test; exit 0 ;;
+*) echo "usage: setup.sh run|test|list" >&2; exit 2 ;;
 esac
 
 missing=
-for p in $packages; do
+for p in $wanted; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

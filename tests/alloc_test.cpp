@@ -49,10 +49,7 @@ namespace {
 TEST(Allocation, NoneInAHundredFrameSteps)
 {
     support::TempDir dir;
-    for (int i = 1; i <= PICTURES; ++i)
-        support::write_bmp("img" + std::to_string(i) + ".bmp", SCREEN_W, SCREEN_H, 24, [i](int x, int y) {
-            return support::Rgb{uint8_t(x * i), uint8_t(y + i), uint8_t(x ^ y)};
-        });
+    support::write_pictures();
     ASSERT_TRUE(Init());
     counting = true; // the counter sees SDL's allocations too
     SDL_FreeSurface(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 32, 0, 0, 0, 0));

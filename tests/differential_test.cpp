@@ -38,12 +38,7 @@ SurfacePtr make_screen(const Screen &s)
 {
     SurfacePtr screen = own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0], s.masks[1],
                                                  s.masks[2], 0));
-    if (screen->format->palette) { // a palette with some repeats and gaps, as a screen may have
-        SDL_Color colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = {Uint8(i * 37), Uint8(i * 11 + 5), Uint8(255 - i * 3), 0};
-        SDL_SetColors(screen.get(), colours, 0, 256);
-    }
+    support::set_palette8(screen.get()); // with gaps and ties, as a screen may have
     return screen;
 }
 
@@ -59,14 +54,7 @@ protected:
     {
         if (!use_frame_form(GetParam().form))
             GTEST_SKIP() << "no " << GetParam().form << " form in this build or on this processor";
-        std::mt19937 gen(42);
-        for (int i = 0; i < PICTURES; ++i) {
-            std::vector<support::Rgb> colours(SCREEN_W * SCREEN_H);
-            for (auto &c : colours)
-                c = {uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
-            support::write_bmp("img" + std::to_string(i + 1) + ".bmp", SCREEN_W, SCREEN_H, 24,
-                               [&](int x, int y) { return colours[y * SCREEN_W + x]; });
-        }
+        support::write_pictures(".", support::noise);
         ASSERT_TRUE(Init());
     }
     void TearDown() override

@@ -33,7 +33,7 @@ std::vector<std::pair<int, int>> polled_controls(const Record &r)
 class Session : public testing::Test {
 protected:
     support::TempDir dir;
-    void SetUp() override { session::write_pictures(); }
+    void SetUp() override { support::write_pictures(); }
 };
 
 TEST_F(Session, DrawsEveryPassFromTheImageAndDriftsAsTheButtonsSay)

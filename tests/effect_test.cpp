@@ -260,13 +260,8 @@ TEST_P(CopyBufferDepth, EqualsThePixelRoutinesAndLeavesAreaBeyondTheImageAlone)
     const int pitch = (w * ((c.bits + 7) / 8) + 7) & ~3;
     Destination fast(w, h, c.bits, pitch, c.masks[0], c.masks[1], c.masks[2]);
     Destination slow(w, h, c.bits, pitch, c.masks[0], c.masks[1], c.masks[2]);
-    if (fast.surface->format->palette) { // the same palette on both, as on one screen
-        SDL_Color colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = {static_cast<Uint8>(i & 0xE0), static_cast<Uint8>((i << 3) & 0xE0), static_cast<Uint8>(i << 6), 0};
-        SDL_SetColors(fast.surface.get(), colours, 0, 256);
-        SDL_SetColors(slow.surface.get(), colours, 0, 256);
-    }
+    support::set_palette8(fast.surface.get()); // the same palette on both, as on one screen
+    support::set_palette8(slow.surface.get());
     front = fast.surface.get();
     CopyBuffer(fast.surface.get());
     reference::CopyBuffer(back_buffer, slow.surface.get(), front->format);
@@ -312,9 +307,7 @@ Rgb pattern(int i, int x, int y)
 
 void write_pictures(int w = SCREEN_W, int h = SCREEN_H)
 {
-    for (int i = 0; i < PICTURES; ++i)
-        support::write_bmp("img" + std::to_string(i + 1) + ".bmp", w, h, 24,
-                           [i](int x, int y) { return pattern(i, x, y); });
+    support::write_pictures(".", pattern, w, h);
 }
 
 TEST_F(EffectTest, InitTakesEveryComponentFromTheSamePixelOfARandomPicture)
@@ -353,9 +346,7 @@ TEST_F(EffectTest, InitDrawsOneRandomPerComponentInOrderAsTheReferenceDoes)
 TEST_F(EffectTest, InitWithFourIdenticalPicturesGivesThePicture)
 {
     support::TempDir dir;
-    for (int i = 1; i <= PICTURES; ++i)
-        support::write_bmp("img" + std::to_string(i) + ".bmp", SCREEN_W, SCREEN_H, 24,
-                           [](int x, int y) { return pattern(2, x, y); });
+    support::write_pictures(".", [](int, int x, int y) { return pattern(2, x, y); });
     ASSERT_TRUE(Init());
     for (int x = 0; x < SCREEN_W; ++x)
         for (int y = 0; y < SCREEN_H; ++y) {

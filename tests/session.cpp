@@ -211,14 +211,6 @@ std::string child_stderr()
     return std::string(bytes.begin(), bytes.end());
 }
 
-void write_pictures(const std::string &folder)
-{
-    for (int i = 0; i < 4; ++i)
-        support::write_bmp(folder + "/img" + std::to_string(i + 1) + ".bmp", W, H, 24, [i](int x, int y) {
-            return support::Rgb{uint8_t(x * (i + 1)), uint8_t(y * (3 - i)), uint8_t((x ^ y) + 50 * i)};
-        });
-}
-
 int pass_of_press(const Record &r, int button, int n)
 {
     for (int k = 0; k < r.polls && k < MAX_PASSES; ++k)

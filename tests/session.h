@@ -76,9 +76,6 @@ const Record &run(const Options &options);
 
 std::string child_stderr();
 
-// img1.bmp to img4.bmp in folder: four different 24-bit 480 x 272 pictures.
-void write_pictures(const std::string &folder = ".");
-
 // The pass that polled the n-th press of a button (from 0), or -1. A window
 // may take passes of its own for its events, so scripted presses can arrive late.
 int pass_of_press(const Record &r, int button, int n = 0);

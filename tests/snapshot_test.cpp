@@ -86,7 +86,7 @@ uint32_t le32(const std::vector<uint8_t> &b, size_t at)
 class Snapshots : public testing::Test {
 protected:
     support::TempDir dir;
-    void SetUp() override { session::write_pictures(); }
+    void SetUp() override { support::write_pictures(); }
 };
 
 TEST_F(Snapshots, SaveTheFrameOfTheirPassAndConfirmWhileTheLoadingNoticeShowsFirst)
@@ -197,7 +197,7 @@ TEST_P(FailedSnapshot, ShowsTheFailureSaysWhyAndLeavesNoFile)
 {
     const FailureCase &c = GetParam();
     std::filesystem::create_directory("work");
-    session::write_pictures("work");
+    support::write_pictures("work");
     write_font("work");
     Options o;
     o.folder = "work";

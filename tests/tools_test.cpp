@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -125,32 +127,6 @@ TEST_F(Tools, KvfmakeMakesTheDefaultFontFromTheSystemsFixedFont)
     SDL_FreeFont(font);
 }
 
-TEST_F(Tools, KvfmakeSaysWhatIsWrongAndExitsNonZero)
-{
-    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
-    support::write_file("junk.ttf", {1, 2, 3, 4, 5});
-    const struct {
-        std::string args;
-        int status;
-        const char *says;
-    } cases[] = {
-        {"", 2, "usage: kvfmake"},
-        {"tiny.bdf 6", 2, "usage: kvfmake"},
-        {"tiny.bdf six out.kvf", 2, "PIXELS must be"},
-        {"tiny.bdf 0 out.kvf", 2, "PIXELS must be"},
-        {"missing.bdf 6 out.kvf", 1, "couldn't read missing.bdf"},
-        {"junk.ttf 6 out.kvf", 1, "couldn't read junk.ttf"},
-        {"tiny.bdf 13 out.kvf", 1, "has no 13-pixel size; its sizes are: 6"},
-        {"tiny.bdf 6 no-such-folder/out.kvf", 1, "couldn't create no-such-folder/out.kvf"},
-    };
-    for (const auto &c : cases) {
-        const Outcome r = run(std::string(KVFMAKE) + " " + c.args);
-        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
-        EXPECT_FALSE(support::file_exists("out.kvf")) << c.args;
-    }
-}
-
 TEST_F(Tools, KvfshowTellsTheHeaderAndDrawsASample)
 {
     support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
@@ -163,40 +139,17 @@ TEST_F(Tools, KvfshowTellsTheHeaderAndDrawsASample)
     support::SurfacePtr sample = support::own(SDL_LoadBMP("sample.bmp"));
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(support::surface_rgb(sample.get(), 4 + 3, 4 + 3), (support::Rgb{255, 255, 255})) << "'g' drawn at (4, 4)";
-
-    support::write_file("wide.kvf", {0x9C, 0xFF, 0xFF, 0xFF, 251, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0});
-    r = run(std::string(KVFSHOW) + " wide.kvf");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("more than 250"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("loads        no"), std::string::npos) << r.output;
-
-    EXPECT_EQ(run(std::string(KVFSHOW)).status, 2);
-    r = run(std::string(KVFSHOW) + " missing.kvf");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("couldn't open missing.kvf"), std::string::npos) << r.output;
-}
-
-} // namespace
-
-namespace {
-
-void write_default_pictures()
-{
-    for (int i = 1; i <= 4; ++i)
-        support::write_bmp("img" + std::to_string(i) + ".bmp", 480, 272, 24, [i](int x, int y) {
-            return support::Rgb{uint8_t(x * i), uint8_t(y * 3), uint8_t(x + y * i)};
-        });
 }
 
 TEST_F(Tools, RecorderWritesTheSameFramesForTheSameSeed)
 {
-    write_default_pictures();
+    support::write_pictures();
     std::filesystem::create_directories("a");
     std::filesystem::create_directories("b");
     std::filesystem::create_directories("c");
     ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 7 -d rg a").status, 0);
     ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 7 -d rg b").status, 0);
-    ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 8 -d rg c").status, 0);
+    ASSERT_EQ(run(std::string(RECORDER) + " -f 12 -e 4 -s 8 -d rg -- c").status, 0);
     for (const char *name : {"/frame00001.bmp", "/frame00002.bmp", "/frame00003.bmp"}) {
         const auto a = support::read_file(std::string("a") + name);
         EXPECT_EQ(a.size(), 391734u) << name;
@@ -205,22 +158,28 @@ TEST_F(Tools, RecorderWritesTheSameFramesForTheSameSeed)
     }
     EXPECT_FALSE(support::file_exists("a/frame00004.bmp"));
 
-    EXPECT_EQ(run(std::string(RECORDER) + " -d rx a").status, 2);
-    EXPECT_EQ(run(std::string(RECORDER)).status, 2);
     std::remove("img4.bmp");
     const Outcome missing = run(std::string(RECORDER) + " a");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("img4.bmp"), std::string::npos) << missing.output;
 }
 
-TEST_F(Tools, OwnPicturesMakesFourPicturesTheProgramLoadsOrTouchesNothing)
+// Writes four small images of different kinds, two of them with names
+// ImageMagick would otherwise read as an option and as a format prefix.
+void write_images()
 {
-    ASSERT_EQ(run("convert -size 800x600 gradient:red-blue a.png && convert -size 300x900 xc:orange b.jpg && "
+    ASSERT_EQ(run("convert -size 800x600 gradient:red-blue ./-x.png && convert -size 300x900 xc:orange ./in:put.jpg && "
                   "convert -size 1000x400 pattern:checkerboard c.gif && convert -size 480x272 xc:navy d.bmp")
                   .status,
               0);
+}
+
+TEST_F(Tools, OwnPicturesMakesFourPicturesTheProgramLoadsAndKeepsNoOtherFile)
+{
+    write_images();
     std::filesystem::create_directories("out");
-    Outcome r = run(std::string(OWN_PICTURES) + " a.png b.jpg c.gif d.bmp out");
+    support::write_file("out/img2.bmp", {'o', 'l', 'd'});
+    const Outcome r = run(std::string(OWN_PICTURES) + " -x.png in:put.jpg c.gif d.bmp out");
     ASSERT_EQ(r.status, 0) << r.output;
     for (int i = 1; i <= 4; ++i) {
         const std::string name = "out/img" + std::to_string(i) + ".bmp";
@@ -230,20 +189,98 @@ TEST_F(Tools, OwnPicturesMakesFourPicturesTheProgramLoadsOrTouchesNothing)
         EXPECT_EQ(s->format->BitsPerPixel, 24);
         EXPECT_EQ(s->w, 480);
         EXPECT_EQ(s->h, 272);
+        EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::others_read,
+                  std::filesystem::perms::others_read)
+            << name << " can be read as any file made with the usual mask";
     }
-    const auto before = support::read_file("out/img1.bmp");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 4);
+}
+
+// Every file under the current folder, with its bytes, or "folder"/"other".
+std::map<std::string, std::string> everything()
+{
+    std::map<std::string, std::string> files;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(".")) {
+        const std::string path = e.path().string();
+        if (e.is_symlink())
+            files[path] = "link to " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) {
+            const auto bytes = support::read_file(path);
+            files[path] = std::string(bytes.begin(), bytes.end());
+        } else
+            files[path] = e.is_directory() ? "folder" : "other";
+    }
+    return files;
+}
+
+TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
+{
+    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    ASSERT_EQ(run(std::string(KVFMAKE) + " tiny.bdf 6 tiny.kvf").status, 0);
+    support::write_file("junk.ttf", {1, 2, 3, 4, 5});
+    support::write_file("wide.kvf", {0x9C, 0xFF, 0xFF, 0xFF, 251, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0});
     support::write_file("bad.png", {'n', 'o', 't'});
+    support::write_pictures();
+    write_images();
+    std::filesystem::create_directories("folder");
+    for (const char *way : {"way-folder", "way-link", "way-fifo", "out"}) {
+        std::filesystem::create_directories(way);
+        for (int i = 1; i <= 4; ++i)
+            support::write_file(std::string(way) + "/img" + std::to_string(i) + ".bmp", {'o', 'l', 'd'});
+    }
+    std::filesystem::remove("way-folder/img3.bmp");
+    std::filesystem::create_directories("way-folder/img3.bmp");
+    std::filesystem::remove("way-link/img1.bmp");
+    std::filesystem::create_symlink("nowhere.bmp", "way-link/img1.bmp");
+    std::filesystem::remove("way-fifo/img4.bmp");
+    ASSERT_EQ(mkfifo("way-fifo/img4.bmp", 0600), 0);
+
+    const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES;
     const struct {
-        std::string args;
+        std::string command;
+        int status;
         const char *says;
-    } bad[] = {{"b.jpg a.png missing.png d.bmp out", "can't read missing.png"},
-               {"b.jpg a.png bad.png d.bmp out", "can't read bad.png as a picture"},
-               {"a.png b.jpg", "usage: own-pictures"}};
-    for (const auto &b : bad) {
-        r = run(std::string(OWN_PICTURES) + " " + b.args);
-        EXPECT_NE(r.status, 0) << b.args;
-        EXPECT_NE(r.output.find(b.says), std::string::npos) << r.output;
-        EXPECT_EQ(support::read_file("out/img1.bmp"), before) << "a failed run changed img1.bmp";
+    } cases[] = {
+        {kvfmake, 2, "usage: kvfmake"},
+        {kvfmake + " tiny.bdf 6", 2, "usage: kvfmake"},
+        {kvfmake + " tiny.bdf six out.kvf", 2, "PIXELS must be"},
+        {kvfmake + " tiny.bdf 0 out.kvf", 2, "PIXELS must be"},
+        {kvfmake + " missing.bdf 6 out.kvf", 1, "couldn't read missing.bdf"},
+        {kvfmake + " junk.ttf 6 out.kvf", 1, "couldn't read junk.ttf"},
+        {kvfmake + " tiny.bdf 13 out.kvf", 1, "has no 13-pixel size; its sizes are: 6"},
+        {kvfmake + " tiny.bdf 6 no-such-folder/out.kvf", 1,
+         "couldn't create no-such-folder/out.kvf: No such file or directory"},
+        {kvfmake + " tiny.bdf 6 folder", 1, "couldn't create folder: it is a folder"},
+        {kvfshow, 2, "usage: kvfshow"},
+        {kvfshow + " tiny.kvf sample.bmp text more", 2, "usage: kvfshow"},
+        {kvfshow + " missing.kvf", 1, "couldn't open missing.kvf"},
+        {kvfshow + " wide.kvf", 1, "more than 250"},
+        {kvfshow + " tiny.kvf folder", 1, "couldn't write folder: it is a folder"},
+        {recorder, 2, "usage: recorder"},
+        {recorder + " -f", 2, "-f needs a value"},
+        {recorder + " -f 3", 2, "usage: recorder"},
+        {recorder + " -f x folder", 2, "bad -f x"},
+        {recorder + " -e 0 folder", 2, "bad -e 0"},
+        {recorder + " -d rx folder", 2, "bad -d rx"},
+        {recorder + " -q 1 folder", 2, "bad -q 1"},
+        {recorder + " folder folder", 2, "usage: recorder"},
+        {recorder + " -f 3 no-such-folder", 1, "no folder no-such-folder"},
+        {own + " -x.png in:put.jpg", 2, "usage: own-pictures"},
+        {own + " -x.png in:put.jpg c.gif d.bmp out extra", 2, "usage: own-pictures"},
+        {own + " -x.png in:put.jpg missing.png d.bmp out", 1, "can't read missing.png"},
+        {own + " -x.png in:put.jpg bad.png d.bmp out", 1, "can't read bad.png as a picture"},
+        {own + " -x.png in:put.jpg folder d.bmp out", 1, "can't read folder"},
+        {own + " -x.png in:put.jpg c.gif d.bmp no-such-folder", 1, "no folder ./no-such-folder"},
+        {own + " -x.png in:put.jpg c.gif d.bmp way-folder", 1, "way-folder/img3.bmp is in the way"},
+        {own + " -x.png in:put.jpg c.gif d.bmp way-link", 1, "way-link/img1.bmp is in the way"},
+        {own + " -x.png in:put.jpg c.gif d.bmp way-fifo", 1, "way-fifo/img4.bmp is in the way"},
+    };
+    const auto before = everything();
+    for (const auto &c : cases) {
+        const Outcome r = run(c.command);
+        EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
+        EXPECT_EQ(everything(), before) << c.command << " changed a file";
     }
 }
 

@@ -10,6 +10,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "new_file.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -65,11 +67,6 @@ bool write_font(const char *path, int width, int height, const std::vector<std::
         for (const Ink &ink : glyphs[g])
             cells[(static_cast<size_t>(g) * width + MARGIN + ink.column) * height + MARGIN + (top - ink.up)] = 1;
 
-    std::FILE *out = std::fopen(path, "wb");
-    if (!out) {
-        std::perror(("kvfmake: couldn't create " + std::string(path)).c_str());
-        return false;
-    }
     // magic, width, height, default cell value, then the cells; all little-endian
     std::vector<int32_t> words = {-100, width, height, 0};
     words.insert(words.end(), cells.begin(), cells.end());
@@ -77,10 +74,16 @@ bool write_font(const char *path, int width, int height, const std::vector<std::
     for (int32_t v : words)
         for (int i = 0; i < 4; ++i)
             bytes.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !ok) {
-        std::fprintf(stderr, "kvfmake: couldn't write %s\n", path);
-        std::remove(path);
+
+    NewFile out; // an old font at path stays until the new one is whole
+    std::string error;
+    if (!begin_file(out, path, error)) {
+        std::fprintf(stderr, "kvfmake: couldn't create %s: %s\n", path, error.c_str());
+        return false;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), out.file); // a failed write shows in finish_file
+    if (!finish_file(out, error)) {
+        std::fprintf(stderr, "kvfmake: couldn't write %s: %s\n", path, error.c_str());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 // own size with SDL_PrintText, and two lines scaled x2 and x3 with
 // SDL_PrintTextScaled, white and coloured on black, into a 24-bit BMP.
 #include "kvfont.h"
+#include "new_file.h"
 
 #include <SDL.h>
 
@@ -81,8 +82,9 @@ bool render(SDL_Font *font, const char *out, const char *text)
                         "Snap Shot Saved. x2");
     SDL_PrintTextScaled(s, font, 4, own_height + 2 * h + 8, 3 * font->width, 3 * h,
                         SDL_MapRGB(s->format, 255, 0, 0), "Loading... x3");
-    if (SDL_SaveBMP(s, out) != 0) {
-        std::fprintf(stderr, "kvfshow: couldn't write %s: %s\n", out, SDL_GetError());
+    std::string error;
+    if (!save_bmp_file(s, out, error)) { // an old picture at out stays
+        std::fprintf(stderr, "kvfshow: couldn't write %s: %s\n", out, error.c_str());
         return false;
     }
     std::printf("drew a sample into %s (%d x %d)\n", out, s->w, s->h);

@@ -3,6 +3,8 @@
 // Usage: mkpictures FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula, so every build
 // makes the same bytes: a colour wheel, rings, waves and tilted checks.
+#include "new_file.h"
+
 #include <SDL.h>
 
 #include <cmath>
@@ -78,8 +80,9 @@ bool write_picture(const std::string &path, Rgb (*pattern)(double, double))
                     row[3 * x + 2] = static_cast<Uint8>(v >> 16);
         }
     }
-    if (SDL_SaveBMP(surface.get(), path.c_str()) != 0) {
-        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", path.c_str(), SDL_GetError());
+    std::string error;
+    if (!save_bmp_file(surface.get(), path, error)) {
+        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     return true;

@@ -1,14 +1,15 @@
 // recorder: runs the effect's own Init and frame step headless on a 32-bit
 // surface and writes every n-th frame as a BMP, for pictures of the effect.
 //
-// Usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] FOLDER
+// Usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] [--] FOLDER
 //   FRAMES  frame steps to run (default 240)
 //   EVERY   write every EVERY-th frame (default 4), as FOLDER/frame00001.bmp on
 //   SEED    the random seed (default 1): the same seed gives the same frames
 //   DRIFTS  letters r, g, b: the drift colour for equal parts of the run (default rgb)
 // The pictures img1.bmp to img4.bmp are read from the current folder, as the
-// program reads them.
+// program reads them. A frame file replaces an older one only when it is whole.
 #include "effect.h"
+#include "new_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,7 +25,7 @@ time_t seed = 1;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] FOLDER\n"
+    std::fprintf(stderr, "usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] [--] FOLDER\n"
                          "  DRIFTS: letters r, g and b, the drift colour for equal parts of the run\n");
     return 2;
 }
@@ -50,8 +52,16 @@ int main(int argc, char *argv[])
     long frames = 240, every = 4, seed_value = 1;
     std::string drifts = "rgb";
     int i = 1;
-    for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    for (; i < argc && argv[i][0] == '-'; i += 2) {
         const std::string flag = argv[i];
+        if (flag == "--") {
+            ++i;
+            break;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "recorder: %s needs a value\n", argv[i]);
+            return usage();
+        }
         bool ok = true;
         if (flag == "-f")
             ok = number(argv[i + 1], 1, frames);
@@ -71,6 +81,11 @@ int main(int argc, char *argv[])
     if (i != argc - 1)
         return usage();
     const std::string folder = argv[i];
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "recorder: no folder %s\n", folder.c_str());
+        return 1;
+    }
     seed = static_cast<time_t>(seed_value);
 
     if (!Init()) // says which picture it could not use
@@ -91,8 +106,9 @@ int main(int argc, char *argv[])
             continue;
         char name[32];
         std::snprintf(name, sizeof name, "/frame%05d.bmp", ++written);
-        if (SDL_SaveBMP(front, (folder + name).c_str()) != 0) {
-            std::fprintf(stderr, "recorder: couldn't write %s%s: %s\n", folder.c_str(), name, SDL_GetError());
+        std::string error;
+        if (!save_bmp_file(front, folder + name, error)) {
+            std::fprintf(stderr, "recorder: couldn't write %s%s: %s\n", folder.c_str(), name, error.c_str());
             status = 1;
         }
     }

@@ -61,6 +61,24 @@ extern "C" int __wrap_rand()
     return static_cast<int>(state >> 1);
 }
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
+
+// Nearly all of a picture's bytes are pixels, which no check looks at: seven
+// mutations in eight change only the headers and the palette (the first
+// 1,090 bytes, those of an 8-bit BMP with bit fields) and keep the pixels
+// after them; the eighth may change anything, the length too.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size, unsigned seed)
+{
+    constexpr size_t HEAD = 14 + 40 + 12 + 4 * 256;
+    if (seed % 8 == 0 || size <= HEAD)
+        return LLVMFuzzerMutate(data, size, max_size);
+    static std::vector<uint8_t> pixels;
+    pixels.assign(data + HEAD, data + size);
+    const size_t head = LLVMFuzzerMutate(data, HEAD, max_size - pixels.size()); // max_size >= size
+    std::memcpy(data + head, pixels.data(), pixels.size());
+    return head + pixels.size();
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     keep_artifacts_home(argc, argv);

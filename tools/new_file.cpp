@@ -1,0 +1,61 @@
+// new_file.cpp: a new file written beside the old one and renamed over it when whole.
+#include "new_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool begin_file(NewFile &f, const std::string &path, std::string &error)
+{
+    f = NewFile{path, path + ".new-XXXXXX", nullptr};
+    struct stat old;
+    const bool replacing = stat(path.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        error = S_ISDIR(old.st_mode) ? "it is a folder" : "it is not a file";
+        return false;
+    }
+    const int fd = mkstemp(f.temp.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // The permissions a plain create would give, or the old file's.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, replacing ? old.st_mode & 07777 : 0666 & ~mask);
+    f.file = fdopen(fd, "wb");
+    if (!f.file) {
+        error = std::strerror(errno);
+        close(fd);
+        unlink(f.temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool finish_file(NewFile &f, std::string &error)
+{
+    // NOTE: a full disk often shows only here, when the buffer is flushed.
+    bool ok = std::fflush(f.file) == 0 && !std::ferror(f.file) && fsync(fileno(f.file)) == 0;
+    int saved = errno;
+    if (std::fclose(f.file) != 0 && ok)
+        ok = false, saved = errno;
+    f.file = nullptr;
+    if (ok && std::rename(f.temp.c_str(), f.path.c_str()) != 0)
+        ok = false, saved = errno;
+    if (!ok) {
+        error = saved ? std::strerror(saved) : "write error";
+        unlink(f.temp.c_str());
+    }
+    return ok;
+}
+
+void drop_file(NewFile &f)
+{
+    if (f.file)
+        std::fclose(f.file);
+    f.file = nullptr;
+    unlink(f.temp.c_str());
+}

@@ -1,0 +1,35 @@
+// new_file.h: how the tools write a file. The new file is written beside the
+// one it replaces and renamed over it only when it is whole, so a failed
+// write (a full disk, a file-size limit) leaves the old file as it was and no
+// partial file behind. A folder or other non-file at the name is an error
+// before anything is written; a link at the name is replaced, not written through.
+#ifndef TOOLS_NEW_FILE_H
+#define TOOLS_NEW_FILE_H
+
+#include <cstdio>
+#include <string>
+
+struct NewFile {
+    std::string path;           // the name it gets when whole
+    std::string temp;           // the name it has while written: path + ".new-XXXXXX"
+    std::FILE *file = nullptr;  // open for writing while it is written
+};
+
+// Creates the temporary file beside path. Returns false, with the reason in
+// error, when it can't; nothing is left then.
+bool begin_file(NewFile &f, const std::string &path, std::string &error);
+
+// Flushes the file to the disk and renames it over path. Returns false, with
+// the reason in error, when any of that fails; the temporary file is removed
+// then and whatever was at path stays.
+bool finish_file(NewFile &f, std::string &error);
+
+// Removes the temporary file, unfinished.
+void drop_file(NewFile &f);
+
+// Saves surface as a BMP at path that way (new_bmp.cpp). Returns false, with
+// the reason in error (the system's when the disk failed, else SDL's), when it can't.
+struct SDL_Surface;
+bool save_bmp_file(SDL_Surface *surface, const std::string &path, std::string &error);
+
+#endif

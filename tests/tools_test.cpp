@@ -87,8 +87,13 @@ protected:
 TEST_F(Tools, KvfmakePlacesInkTwoCellsInOnACommonBaseline)
 {
     support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    support::write_file("tiny.kvf", {'o', 'l', 'd'}); // replaced, its permissions kept
+    ASSERT_EQ(chmod("tiny.kvf", 0640), 0);
     const Outcome r = run(std::string(KVFMAKE) + " tiny.bdf 6 tiny.kvf");
     ASSERT_EQ(r.status, 0) << r.output;
+    struct stat st;
+    ASSERT_EQ(stat("tiny.kvf", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     SDL_Font *font = SDL_InitFont("tiny.kvf");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->width, 5);
@@ -270,7 +275,7 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         {own + " -x.png in:put.jpg missing.png d.bmp out", 1, "can't read missing.png"},
         {own + " -x.png in:put.jpg bad.png d.bmp out", 1, "can't read bad.png as a picture"},
         {own + " -x.png in:put.jpg folder d.bmp out", 1, "can't read folder"},
-        {own + " -x.png in:put.jpg c.gif d.bmp no-such-folder", 1, "no folder ./no-such-folder"},
+        {own + " -x.png in:put.jpg c.gif d.bmp no-such-folder", 1, "no folder no-such-folder"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-folder", 1, "way-folder/img3.bmp is in the way"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-link", 1, "way-link/img1.bmp is in the way"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-fifo", 1, "way-fifo/img4.bmp is in the way"},

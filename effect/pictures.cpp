@@ -30,6 +30,15 @@ SDL_Surface *load_picture(const char *name)
         std::fprintf(stderr, "omss: couldn't load %s: %s\n", name, SDL_GetError());
         return nullptr;
     }
+    // NOTE: classic SDL 1.2 keeps a BMP's bit count in a byte, so 65304 bits
+    // per pixel (0xFF18) comes back as 24 with rows of another size. Only a
+    // surface whose rows hold its pixels can be read or converted.
+    const int bytes = picture->format->BytesPerPixel;
+    if (bytes != (picture->format->BitsPerPixel + 7) / 8 || picture->pitch < picture->w * bytes) {
+        std::fprintf(stderr, "omss: couldn't load %s: its bits per pixel are none a BMP can have\n", name);
+        SDL_FreeSurface(picture);
+        return nullptr;
+    }
     if (picture->w < SCREEN_W || picture->h < SCREEN_H) {
         std::fprintf(stderr, "omss: %s is %d x %d pixels; it needs at least %d x %d\n", name, picture->w,
                      picture->h, SCREEN_W, SCREEN_H);

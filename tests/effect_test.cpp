@@ -483,6 +483,13 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"rle8",
                     [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
                     "couldn't load", blocks, true},
+        PictureCase{"bit_count_0xFF18", // read as 24 bits by classic SDL, with rows of 0 bytes
+                    [](const std::string &p) {
+                        auto b = support::bmp_bytes(480, 272, 24, blocks);
+                        b[28] = 0x18, b[29] = 0xFF;
+                        support::write_file(p, b);
+                    },
+                    "couldn't load"},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {
                         auto b = support::bmp_bytes(4, 4, 24, blocks);

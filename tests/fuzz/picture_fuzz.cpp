@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(fchdir(home) == 0, "couldn't move back");
     if (ok) {
         for (const SDL_Surface *p : img)
-            check(p && p->format->BitsPerPixel == 24 && p->w >= SCREEN_W && p->h >= SCREEN_H,
+            check(p && p->format->BitsPerPixel == 24 && p->format->BytesPerPixel == 3 && p->pitch >= 3 * p->w &&
+                      p->w >= SCREEN_W && p->h >= SCREEN_H,
                   "Init() kept a picture that isn't 24-bit and 480 x 272 or larger");
         check(back_buffer[SCREEN_W - 1][SCREEN_H - 1][3] == 0, "the working image's fourth byte isn't 0");
     } else {

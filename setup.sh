@@ -3,7 +3,7 @@
 # (run) or building and testing (test) need, when any of them is missing.
 set -eu
 run_packages="cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev xfonts-base"
-test_packages="$run_packages libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps imagemagick dpkg-dev"
+test_packages="$run_packages libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps imagemagick dpkg-dev g++-mipsel-linux-gnu qemu-user"
 case "${1:-}" in
 run) packages=$run_packages ;;
 test) packages=$test_packages ;;

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,17 @@ void print_ratios(const std::map<std::string, double> &t)
 
 int main(int argc, char **argv)
 {
+    // --form=NAME times another form of the frame step than the best one.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--form=", 7) == 0) {
+            if (!use_frame_form(argv[i] + 7)) {
+                std::fprintf(stderr, "frame_bench: no form \"%s\" in this build or on this processor\n", argv[i] + 7);
+                return 2;
+            }
+            std::copy(argv + i + 1, argv + argc + 1, argv + i); // not one of Google Benchmark's flags
+            --argc, --i;
+        }
+    std::printf("frame step form: %s\n", frame_form());
     const std::string folder = bench::write_random_pictures();
     if (!Init()) {
         std::fprintf(stderr, "frame_bench: Init failed\n");

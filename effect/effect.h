@@ -20,7 +20,8 @@ constexpr int PICTURES = 4;
 
 // Working image: 480 columns x 272 rows, column-major (cell (x, y) starts at
 // byte x * 1088 + y * 4), cells red, green, blue and a byte that stays 0.
-alignas(16) extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
+// Aligned to 64 bytes: each column is 17 whole cache lines of 16 cells.
+alignas(64) extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
 static_assert(sizeof back_buffer == 522240, "working image layout");
 
 // The pictures from "img1.bmp" to "img4.bmp"; after a successful Init() each
@@ -52,6 +53,14 @@ void Morph();
 void Blend(SDL_Surface *picture);      // picture: 24-bit, at least 480 x 272
 void CopyBuffer(SDL_Surface *surface); // colours mapped through front's format
 void VennickSaysOmbrelIt(SDL_Surface *surface); // draws into front, not its argument
+
+// The form of the frame step in use: "avx2", "sse2" or "portable", the best
+// one that this build holds and the processor runs, chosen at start. Every
+// form gives the same bytes. use_frame_form() switches to another one, for the
+// tests and the benchmark; it returns false when the build or the processor
+// has no such form.
+const char *frame_form();
+bool use_frame_form(const char *name);
 
 // Saves front as the next free "omss<N>.bmp", numbered from 1 in every run; a
 // name already taken is skipped and nothing is ever overwritten. Then shows

@@ -1,6 +1,6 @@
 // The frame step against its plain form: the same bytes, frame after frame,
-// for every drift selector state and every kind of screen. Built twice: with
-// the SIMD paths and with the portable ones.
+// for every drift selector state and every kind of screen, in every form of
+// the frame step that this build holds.
 #include "effect.h"
 #include "reference.h"
 #include "support.h"
@@ -47,11 +47,18 @@ SurfacePtr make_screen(const Screen &s)
     return screen;
 }
 
-class Differential : public testing::TestWithParam<Screen> {
+struct Case {
+    const char *form;
+    Screen screen;
+};
+
+class Differential : public testing::TestWithParam<Case> {
 protected:
     support::TempDir dir;
     void SetUp() override
     {
+        if (!use_frame_form(GetParam().form))
+            GTEST_SKIP() << "no " << GetParam().form << " form in this build or on this processor";
         std::mt19937 gen(42);
         for (int i = 0; i < PICTURES; ++i) {
             std::vector<support::Rgb> colours(SCREEN_W * SCREEN_H);
@@ -66,21 +73,20 @@ protected:
     {
         release_pictures();
         front = nullptr;
+        use_frame_form(best);
     }
+    const char *best = frame_form();
 };
 
 TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 {
-    SurfacePtr screen = make_screen(GetParam()), expected_screen = make_screen(GetParam());
+    SurfacePtr screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
     front = screen.get();
-    // NOTE: with a palette both forms search it for every pixel, which is slow.
-    // The palette code is the same in every build, so the main build runs it
-    // for 50 frames a state and the others share 50 out over the states.
-#ifdef OMSS_EVERY_PALETTE_FRAME
-    const int frames = FRAMES;
-#else
-    const int frames = screen->format->palette ? (FRAMES + 5) / 6 : FRAMES;
-#endif
+    // NOTE: with a palette both sides search it for every pixel, which is slow.
+    // The palette code is the same in every form, so the best one runs it for
+    // 50 frames a state and the others share 50 out over the states.
+    const bool all = !screen->format->palette || std::strcmp(GetParam().form, best) == 0;
+    const int frames = all ? FRAMES : (FRAMES + 5) / 6;
     static Image expected;
     for (const Selectors &s : SELECTORS) {
         std::mt19937 gen(7);
@@ -106,7 +112,7 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 
 TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 {
-    SurfacePtr screen = make_screen(GetParam()), expected_screen = make_screen(GetParam());
+    SurfacePtr screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
     front = screen.get();
     static Image expected;
     std::mt19937 gen(9);
@@ -131,12 +137,23 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
     ASSERT_EQ(std::memcmp(screen->pixels, expected_screen->pixels, screen->pitch * SCREEN_H), 0) << "CopyBuffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Differential,
-                         testing::Values(Screen{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF}},
-                                         Screen{"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000}},
-                                         Screen{"paletted8", 8, {0, 0, 0}},
-                                         Screen{"rgb565", 16, {0xF800, 0x07E0, 0x001F}},
-                                         Screen{"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+std::vector<Case> cases()
+{
+    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF}},
+                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000}},
+                              {"paletted8", 8, {0, 0, 0}},
+                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F}},
+                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000}}};
+    std::vector<Case> all;
+    for (const char *form : {"portable", "sse2", "avx2"})
+        for (const Screen &s : screens)
+            all.push_back({form, s});
+    return all;
+}
+
+// Named form_screen, so that a run can take one form: --gtest_filter='*/sse2_*'.
+INSTANTIATE_TEST_SUITE_P(Forms, Differential, testing::ValuesIn(cases()), [](const auto &info) {
+    return std::string(info.param.form) + "_" + info.param.screen.name;
+});
 
 } // namespace

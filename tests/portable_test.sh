@@ -1,15 +1,27 @@
 #!/bin/sh
-# portable_test.sh SOURCE-FOLDER: keeps the program's three units buildable for
-# the handheld, where no toolchain can be installed here. Each unit must
-#  - compile as strict C++17 (-pedantic -Werror) with g++ and clang++, both as
-#    for the desktop and as for the handheld (__PSP__, no SIMD);
-#  - include nothing but C++ standard headers, SDL and its own headers (the
-#    x86 SIMD headers only where the compiler targets x86);
+# portable_test.sh SOURCE-FOLDER HANDHELD-FILES... [--x86 X86-FILES...]: keeps
+# the program's three units buildable for the handheld, where no toolchain can
+# be installed here. HANDHELD-FILES are the units' sources a handheld build
+# compiles (the effect's portable list), X86-FILES the frame step's x86 forms.
+# Each file must
+#  - compile as strict C++17 (-pedantic -Werror) with g++ and clang++, as for
+#    the desktop and, for the handheld's files, as for the handheld (__PSP__);
+#  - include nothing but C++ standard headers, SDL and the units' own headers
+#    (the x86 SIMD headers only in the x86 forms);
 #  - open files only in modes the handheld's C library takes.
+# psp/Makefile must build exactly the handheld's files.
 set -eu
 src=$1
-units="$src/pixelbuffer/pixelbuffer.cpp $src/kvfont/kvfont.cpp $src/effect/frame.cpp $src/effect/effect.cpp"
-headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.h"
+shift
+units= x86=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --x86) shift; x86="$*"; break ;;
+    *) units="$units $1" ;;
+    esac
+    shift
+done
+headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.h $src/effect/forms.h"
 flags="-std=c++17 -pedantic -Werror -Wall -Wextra $(pkg-config --cflags sdl) -I$src/pixelbuffer -I$src/kvfont -I$src/effect"
 failures=0
 fail() {
@@ -19,19 +31,23 @@ fail() {
 
 for cxx in g++ clang++; do
     command -v "$cxx" >/dev/null || continue
-    for target in "" "-D__PSP__ -DOMSS_NO_SIMD"; do
-        for unit in $units; do
-            # shellcheck disable=SC2086
-            $cxx $flags $target -fsyntax-only "$unit" || fail "$unit does not compile with $cxx $target"
-        done
+    for unit in $units $x86; do
+        # shellcheck disable=SC2086
+        $cxx $flags -fsyntax-only "$unit" || fail "$unit does not compile with $cxx"
+    done
+    for unit in $units; do
+        # shellcheck disable=SC2086
+        $cxx $flags -D__PSP__ -fsyntax-only "$unit" || fail "$unit does not compile with $cxx as for the handheld"
     done
 done
 
-allowed=" algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes climits clocale cmath codecvt complex condition_variable csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution filesystem forward_list fstream functional future initializer_list iomanip ios iosfwd iostream istream iterator limits list locale map memory memory_resource mutex new numeric optional ostream queue random ratio regex scoped_allocator set shared_mutex sstream stack stdexcept streambuf string string_view system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector SDL.h emmintrin.h immintrin.h "
-own=" effect.h kvfont.h pixelbuffer.h "
-for file in $units $headers; do
+allowed=" algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes climits clocale cmath codecvt complex condition_variable csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution filesystem forward_list fstream functional future initializer_list iomanip ios iosfwd iostream istream iterator limits list locale map memory memory_resource mutex new numeric optional ostream queue random ratio regex scoped_allocator set shared_mutex sstream stack stdexcept streambuf string string_view system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector SDL.h "
+own=" effect.h forms.h kvfont.h pixelbuffer.h "
+for file in $units $headers $x86; do
     for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
-        case "$allowed" in *" $h "*) ;; *) fail "$file includes <$h>, which is neither standard C++ nor SDL" ;; esac
+        case "$allowed" in *" $h "*) continue ;; esac
+        case " $x86 :$h" in *" $file "*:emmintrin.h | *" $file "*:immintrin.h) continue ;; esac
+        fail "$file includes <$h>, which is neither standard C++ nor SDL"
     done
     for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         case "$own" in *" $h "*) ;; *) fail "$file includes \"$h\", which is not one of the units' headers" ;; esac
@@ -41,10 +57,10 @@ done
 # As the handheld build sees them: its own lines only, and the mode-like strings in them.
 for unit in $units; do
     # shellcheck disable=SC2086
-    deps=$(g++ $flags -D__PSP__ -DOMSS_NO_SIMD -M "$unit")
+    deps=$(g++ $flags -D__PSP__ -M "$unit")
     case "$deps" in *mmintrin.h*) fail "$unit takes an x86 SIMD header into the handheld build" ;; esac
     # shellcheck disable=SC2086
-    modes=$(g++ $flags -D__PSP__ -DOMSS_NO_SIMD -E "$unit" |
+    modes=$(g++ $flags -D__PSP__ -E "$unit" |
         awk -v f="$src" '/^# [0-9]+ "/ { mine = index($3, f) == 2 } mine && !/^#/' |
         grep -o '"[rwa][bx+]*"' | sort -u || true)
     for m in $modes; do
@@ -54,6 +70,11 @@ for unit in $units; do
         esac
     done
 done
+
+# The handheld's Makefile: its objects are the handheld's files, no more, no fewer.
+made=$(sed -e ':a' -e '/\\$/N' -e 's/\\\n//' -e 'ta' "$src/psp/Makefile" | sed -n 's/^OBJS[[:space:]]*=//p' | tr ' ' '\n' | sed -n 's|^\.\./\(.*\)\.o$|\1.cpp|p' | sort)
+wanted=$(for unit in $units; do echo "${unit#"$src/"}"; done | sort)
+[ "$made" = "$wanted" ] || fail "psp/Makefile builds $(echo $made) but the handheld's files are $(echo $wanted)"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "portable_test: ok"

@@ -4,7 +4,8 @@
 #  2. the same binaries on Debian's SDL-2-based SDL 1.2 (sdl12-compat),
 #     unpacked into build-compat/ without installing it;
 #  3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer,
-#     which also replays the font fuzzer's corpus.
+#     which also replays the font fuzzer's corpus;
+#  4. the web page (./web.sh build) in headless chromium, through playwright-core.
 set -eu
 cd "$(dirname "$0")"
 ./setup.sh test
@@ -27,4 +28,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+
+./web.sh build
+# playwright-core from npm, as web/package-lock.json pins it, into web/node_modules/
+cmp -s web/package-lock.json web/node_modules/.omss-lock 2>/dev/null ||
+    { npm ci --prefix web --no-audit --no-fund && cp web/package-lock.json web/node_modules/.omss-lock; }
+echo "test.sh: the page in a browser"
+node --test web/tests/page.test.mjs
 echo "test.sh: every test passed"

@@ -6,7 +6,8 @@
 #  3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer,
 #     which also replays the font fuzzer's corpus;
 #  4. a cross build for 32-bit little-endian MIPS, the handheld's instruction
-#     set, run under qemu-mipsel (cmake/mipsel.cmake, tools/mipsel-sysroot).
+#     set, run under qemu-mipsel (cmake/mipsel.cmake, tools/mipsel-sysroot);
+#  5. the web page (./web.sh build) in headless chromium, through playwright-core.
 set -eu
 cd "$(dirname "$0")"
 ./setup.sh test
@@ -35,4 +36,11 @@ cmake -S . -B build-mipsel -DCMAKE_TOOLCHAIN_FILE=cmake/mipsel.cmake -DCMAKE_BUI
 cmake --build build-mipsel --parallel "$jobs"
 echo "test.sh: 32-bit little-endian MIPS under qemu-mipsel"
 OMSS_EXPECT_SDL=1.2.15 ctest --test-dir build-mipsel --output-on-failure --parallel "$jobs"
+
+./web.sh build
+# playwright-core from npm, as web/package-lock.json pins it, into web/node_modules/
+cmp -s web/package-lock.json web/node_modules/.omss-lock 2>/dev/null ||
+    { npm ci --prefix web --no-audit --no-fund && cp web/package-lock.json web/node_modules/.omss-lock; }
+echo "test.sh: the page in a browser"
+node --test web/tests/page.test.mjs
 echo "test.sh: every test passed"

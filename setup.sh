@@ -1,17 +1,25 @@
 #!/bin/sh
-# setup.sh run|test: installs the Debian packages that building and running
-# (run) or building and testing (test) need, when any of them is missing.
-# setup.sh list: prints every package. The packages are listed in packages.txt.
+# setup.sh run|web|test: installs the Debian packages that building and running
+# (run), building the web page (web) or building and testing (test) need, when
+# any of them is missing. setup.sh list: prints every package. The packages
+# are listed in packages.txt.
 set -eu
 cd "$(dirname "$0")"
-# NEED: the packages of packages.txt that NEED (run or test) takes
+# NEED: the packages of packages.txt that NEED takes: those of its own line and
+# of the needs before it (run, web, test), less those whose command is there
 packages() {
-    sed 's/#.*//' packages.txt | awk -v need="$1" 'NF == 2 && ($2 == "run" || need == "test") { print $1 }'
+    sed 's/#.*//' packages.txt | awk -v need="$1" '
+        BEGIN { rank["run"] = 1; rank["web"] = 2; rank["test"] = 3 }
+        NF >= 2 && rank[$2] && rank[$2] <= rank[need] { print $1, $3 }' |
+        while read -r name unless; do
+            [ -n "$unless" ] && command -v "$unless" >/dev/null 2>&1 && continue
+            echo "$name"
+        done
 }
 case "${1:-}" in
-run | test) wanted=$(packages "$1") ;;
+run | web | test) wanted=$(packages "$1") ;;
 list) packages test; exit 0 ;;
-*) echo "usage: setup.sh run|test|list" >&2; exit 2 ;;
+*) echo "usage: setup.sh run|web|test|list" >&2; exit 2 ;;
 esac
 
 missing=

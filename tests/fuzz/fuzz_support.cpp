@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 namespace fuzz {
@@ -38,6 +39,7 @@ std::string private_folder(const char *target)
         fail("make a folder like", pattern);
     folder = pattern;
     std::atexit(remove_folder);
+    __sanitizer_set_death_callback(remove_folder); // a sanitizer's report ends the run without exit()
     return folder;
 }
 

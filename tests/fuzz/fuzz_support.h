@@ -2,7 +2,7 @@
 //
 // Inputs are written into a private folder on a memory file system
 // (/dev/shm where there is one, else $TMPDIR or /tmp), so an input costs no
-// disk write; the folder is removed at a normal exit. A crash leaves it.
+// disk write; the folder is removed at exit and after a sanitizer's report.
 // The sanitizer defaults are set here too (fuzz_support.cpp).
 #ifndef FUZZ_INPUT_H
 #define FUZZ_INPUT_H

@@ -4,7 +4,7 @@
 #  2. the same binaries on Debian's SDL-2-based SDL 1.2 (sdl12-compat),
 #     unpacked into build-compat/ without installing it;
 #  3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer,
-#     which also replays the font fuzzer's corpus;
+#     which also replays the fuzzers' seeds;
 #  4. a cross build for 32-bit little-endian MIPS, the handheld's instruction
 #     set, run under qemu-mipsel (cmake/mipsel.cmake, tools/mipsel-sysroot);
 #  5. the web page (./web.sh build) in headless chromium, through playwright-core.

@@ -22,6 +22,22 @@ constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.b
 alignas(64) uint8_t prepared[PICTURES][SCREEN_W][SCREEN_H][4];
 SDL_Surface *prepared_from[PICTURES];
 
+// NOTE: classic SDL 1.2 keeps a BMP's bit count in a byte: 65304 bits per
+// pixel (0xFF18) comes back as 24 bits with rows of 0 bytes, 6152 (0x1808) as
+// 8 bits without a palette. Only a surface whose format holds together can be
+// read or converted: rows that hold its pixels, a palette where it has
+// indices, colour masks inside its pixels.
+bool whole(const SDL_Surface *s)
+{
+    const SDL_PixelFormat *f = s->format;
+    const int bits = f->BitsPerPixel;
+    if (f->BytesPerPixel != (bits + 7) / 8 || s->pitch < s->w * f->BytesPerPixel || !s->pixels)
+        return false;
+    if (bits <= 8)
+        return f->palette && f->palette->colors;
+    return bits == 32 || ((f->Rmask | f->Gmask | f->Bmask | f->Amask) >> bits) == 0;
+}
+
 // Loads one picture as a 24-bit surface, or says on stderr why it can't be used.
 SDL_Surface *load_picture(const char *name)
 {
@@ -30,11 +46,7 @@ SDL_Surface *load_picture(const char *name)
         std::fprintf(stderr, "omss: couldn't load %s: %s\n", name, SDL_GetError());
         return nullptr;
     }
-    // NOTE: classic SDL 1.2 keeps a BMP's bit count in a byte, so 65304 bits
-    // per pixel (0xFF18) comes back as 24 with rows of another size. Only a
-    // surface whose rows hold its pixels can be read or converted.
-    const int bytes = picture->format->BytesPerPixel;
-    if (bytes != (picture->format->BitsPerPixel + 7) / 8 || picture->pitch < picture->w * bytes) {
+    if (!whole(picture)) {
         std::fprintf(stderr, "omss: couldn't load %s: its bits per pixel are none a BMP can have\n", name);
         SDL_FreeSurface(picture);
         return nullptr;

@@ -405,6 +405,14 @@ std::vector<uint8_t> good_bmp()
     return support::bmp_bytes(SCREEN_W, SCREEN_H, 24, [](int x, int y) { return pattern(1, x, y); });
 }
 
+// A 24-bit picture whose header claims another bit count.
+void write_bit_count(const std::string &path, int bits)
+{
+    auto b = support::bmp_bytes(480, 272, 24, blocks);
+    b[28] = static_cast<uint8_t>(bits), b[29] = static_cast<uint8_t>(bits >> 8);
+    support::write_file(path, b);
+}
+
 class BadPicture : public EffectTest, public testing::WithParamInterface<PictureCase> {};
 
 TEST_P(BadPicture, StopsInitWithALineNamingTheFileOrIsConverted)
@@ -483,13 +491,9 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"rle8",
                     [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
                     "couldn't load", blocks, true},
-        PictureCase{"bit_count_0xFF18", // read as 24 bits by classic SDL, with rows of 0 bytes
-                    [](const std::string &p) {
-                        auto b = support::bmp_bytes(480, 272, 24, blocks);
-                        b[28] = 0x18, b[29] = 0xFF;
-                        support::write_file(p, b);
-                    },
-                    "couldn't load"},
+        // bit counts classic SDL reads as 24 with rows of 0 bytes, and as 8 without a palette
+        PictureCase{"bit_count_0xFF18", [](const std::string &p) { write_bit_count(p, 0xFF18); }, "couldn't load"},
+        PictureCase{"bit_count_0x1808", [](const std::string &p) { write_bit_count(p, 0x1808); }, "couldn't load"},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {
                         auto b = support::bmp_bytes(4, 4, 24, blocks);

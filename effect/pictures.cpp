@@ -35,7 +35,9 @@ bool whole(const SDL_Surface *s)
         return false;
     if (bits <= 8)
         return f->palette && f->palette->colors;
-    return bits == 32 || ((f->Rmask | f->Gmask | f->Bmask | f->Amask) >> bits) == 0;
+    if (bits >= 32)
+        return bits == 32;
+    return ((f->Rmask | f->Gmask | f->Bmask | f->Amask) >> bits) == 0;
 }
 
 // Loads one picture as a 24-bit surface, or says on stderr why it can't be used.

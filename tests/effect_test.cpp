@@ -405,11 +405,13 @@ std::vector<uint8_t> good_bmp()
     return support::bmp_bytes(SCREEN_W, SCREEN_H, 24, [](int x, int y) { return pattern(1, x, y); });
 }
 
-// A 24-bit picture whose header claims another bit count.
-void write_bit_count(const std::string &path, int bits)
+// A 24-bit picture whose header claims another bit count, with bytes enough
+// after it for the rows that count asks for.
+void write_bit_count(const std::string &path, int bits, int w = 480, int h = 272)
 {
-    auto b = support::bmp_bytes(480, 272, 24, blocks);
+    auto b = support::bmp_bytes(w, h, 24, blocks);
     b[28] = static_cast<uint8_t>(bits), b[29] = static_cast<uint8_t>(bits >> 8);
+    b.resize(b.size() + static_cast<size_t>(w) * h * 32, 0);
     support::write_file(path, b);
 }
 
@@ -491,9 +493,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"rle8",
                     [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
                     "couldn't load", blocks, true},
-        // bit counts classic SDL reads as 24 with rows of 0 bytes, and as 8 without a palette
+        // bit counts classic SDL reads as 24 with rows of 0 bytes, as 8 without a palette, as they are
         PictureCase{"bit_count_0xFF18", [](const std::string &p) { write_bit_count(p, 0xFF18); }, "couldn't load"},
         PictureCase{"bit_count_0x1808", [](const std::string &p) { write_bit_count(p, 0x1808); }, "couldn't load"},
+        PictureCase{"bit_count_245", [](const std::string &p) { write_bit_count(p, 245, 8, 8); }, "couldn't load"},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {
                         auto b = support::bmp_bytes(4, 4, 24, blocks);

@@ -2,10 +2,11 @@
 //
 // Inputs are written into a private folder on a memory file system
 // (/dev/shm where there is one, else $TMPDIR or /tmp), so an input costs no
-// disk write; the folder is removed at exit and after a sanitizer's report.
+// disk write; the folder is removed at exit, and after an AddressSanitizer
+// report where it can be; a run that stops on a crash may leave it.
 // The sanitizer defaults are set here too (fuzz_support.cpp).
-#ifndef FUZZ_INPUT_H
-#define FUZZ_INPUT_H
+#ifndef FUZZ_SUPPORT_H
+#define FUZZ_SUPPORT_H
 
 #include <cstddef>
 #include <cstdint>

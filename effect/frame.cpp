@@ -55,6 +55,14 @@ const Form *best_form()
 
 const Form *form = best_form(); // the frame step's, for the whole run
 
+const Form *runnable_form(const char *name)
+{
+    for (const Form *f : forms)
+        if (std::strcmp(f->name, name) == 0 && (!f->usable || f->usable()))
+            return f;
+    return nullptr;
+}
+
 // Morph over the whole image, adding the picture's prepared cells on the way when given.
 void morph_and_add(const uint8_t *picture)
 {
@@ -74,18 +82,6 @@ const char *frame_form()
 {
     return form->name;
 }
-
-namespace {
-
-const Form *runnable_form(const char *name)
-{
-    for (const Form *f : forms)
-        if (std::strcmp(f->name, name) == 0 && (!f->usable || f->usable()))
-            return f;
-    return nullptr;
-}
-
-} // namespace
 
 bool has_frame_form(const char *name)
 {

@@ -31,8 +31,10 @@ int main(int argc, char *argv[])
         bench::remove_pictures(folder);
         return ok ? 0 : 1;
     }
-    if (!Init())
+    if (!Init()) {
+        std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
         return 1;
+    }
     front = bench::screen32();
     const int n = std::atoi(argv[2]);
     static reference::Image image;

@@ -8,11 +8,12 @@
 #include "keyboard.h"
 #include "pacing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <unistd.h>
 
 namespace {
 
@@ -78,20 +79,65 @@ int read_arguments(int argc, char *argv[], int *fps)
     return 0;
 }
 
-// Drivers that classic SDL, or SDL 2, falls back to when no window can be
-// opened: text art in the terminal, or nothing shown at all.
-bool shows_no_window(const char *driver)
+// What the drivers that classic SDL, or SDL 2, falls back to when no window
+// can be opened do instead; null for any other driver.
+const char *instead_of_a_window(const char *driver)
 {
-    for (const char *name : {"aalib", "caca", "offscreen"})
-        if (std::strcmp(driver, name) == 0)
-            return true;
-    return false;
+    if (std::strcmp(driver, "aalib") == 0 || std::strcmp(driver, "caca") == 0)
+        return "draws text art in the terminal";
+    if (std::strcmp(driver, "offscreen") == 0)
+        return "shows nothing";
+    return nullptr;
 }
 
+// Runs SDL_Init(SDL_INIT_VIDEO) with stderr caught into said (up to size
+// bytes): the X library writes lines of its own there when a display refuses
+// it ("Authorization required, ..."), which belong in the one line of a
+// failed start, or on stderr as they were when the start goes on.
+int init_video(char *said, size_t size)
+{
+    *said = '\0';
+    std::fflush(stderr);
+    std::FILE *caught = std::tmpfile();
+    const int saved = caught ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(caught), STDERR_FILENO) < 0) { // can't catch: as it is
+        if (saved >= 0)
+            close(saved);
+        if (caught)
+            std::fclose(caught);
+        return SDL_Init(SDL_INIT_VIDEO);
+    }
+    const int result = SDL_Init(SDL_INIT_VIDEO);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(caught);
+    said[std::fread(said, 1, size - 1, caught)] = '\0';
+    std::fclose(caught);
+    return result;
+}
+
+// The first line of what the X library said, as "; it said: ...", or "".
+const char *first_line(const char *said)
+{
+    static char line[256];
+    while (*said == '\n')
+        ++said;
+    const size_t n = std::strcspn(said, "\n");
+    if (n == 0)
+        return "";
+    std::snprintf(line, sizeof line, "; it said: %.*s", static_cast<int>(std::min<size_t>(n, 200)), said);
+    return line;
+}
+
+// NOTE: SDL_Quit() first: a terminal driver restores the screen it took, and
+// a line written before would go with it.
 int failed_start(const char *message)
 {
-    std::fprintf(stderr, "omss: %s\n", message);
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s", message);
     SDL_Quit();
+    std::fprintf(stderr, "omss: %s\n", line);
     return 1;
 }
 
@@ -113,20 +159,23 @@ int main(int argc, char *argv[])
                             " (SDL_VIDEODRIVER=dummy runs without one)");
 
     // A failure here is met again, and reported, through SDL_main's own SDL_Init.
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    char said[4096];
+    if (init_video(said, sizeof said) == 0) {
         char driver[32] = "";
         SDL_VideoDriverName(driver, sizeof driver);
-        if (!driver_chosen && shows_no_window(driver)) {
-            char message[512];
+        const char *instead = instead_of_a_window(driver);
+        if (!driver_chosen && instead) {
+            char message[1024];
             std::snprintf(message, sizeof message,
-                          "couldn't open a window on display \"%s\" (SDL fell back to its \"%s\" driver, which shows"
-                          " no window); check DISPLAY and XAUTHORITY, or choose a driver with SDL_VIDEODRIVER",
-                          display, driver);
+                          "couldn't open a window on display \"%s\"%s (SDL fell back to its \"%s\" driver, which %s);"
+                          " check DISPLAY and XAUTHORITY, or choose a driver with SDL_VIDEODRIVER",
+                          display, first_line(said), driver, instead);
             return failed_start(message);
         }
         SDL_WM_SetCaption("omss", "omss");
         install_keyboard_controller();
     }
+    std::fputs(said, stderr);
 
     const int result = SDL_main(argc, argv);
     if (result != 0)

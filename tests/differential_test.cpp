@@ -83,11 +83,8 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 {
     SurfacePtr screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
     front = screen.get();
-    // NOTE: with a palette both sides search it for every pixel, which is slow.
-    // The palette code is the same in every form, so the best one runs it for
-    // 50 frames a state and the others share 50 out over the states.
-    const bool all = !screen->format->palette || std::strcmp(GetParam().form, best) == 0;
-    const int frames = all ? FRAMES : (FRAMES + 5) / 6;
+    // NOTE: with a palette the reference searches it for every pixel, which is slow.
+    const int frames = screen->format->palette ? FRAMES / 5 : FRAMES;
     static Image expected;
     for (const Selectors &s : SELECTORS) {
         std::mt19937 gen(7);

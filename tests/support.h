@@ -48,8 +48,13 @@ std::vector<uint8_t> bmp_bytes(int w, int h, int bits, const std::function<Rgb(i
                                bool rle8 = false);
 void write_bmp(const std::string &path, int w, int h, int bits, const std::function<Rgb(int x, int y)> &colour);
 
-// Red, green, blue of the pixel a surface holds at (x, y), in its own format.
+// Red, green, blue of the pixel a surface holds at (x, y), in its own format;
+// for channels wider than 8 bits their top 8 bits.
 Rgb surface_rgb(SDL_Surface *s, int x, int y);
+
+// A channel wider than 8 bits (a 30-bit display), which classic SDL 1.2's
+// SDL_GetRGB and SDL_MapRGB get wrong: its loss reads 8 minus its width.
+bool wide_channels(const SDL_PixelFormat *f);
 
 } // namespace support
 

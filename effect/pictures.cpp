@@ -122,7 +122,7 @@ SDL_Surface *load_picture(const char *name)
         else if (!(picture = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes, static_cast<int>(size)), 1)))
             set_error(run_length_encoded(bytes, size)
                           ? "couldn't load %s: %s (it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads;"
-                            " uncompressed BMPs are read by every SDL 1.2)"
+                            " save it uncompressed, e.g. with ImageMagick's -compress none)"
                           : "couldn't load %s: %s",
                       name, SDL_GetError());
     }

@@ -54,7 +54,8 @@ check() {
 
 # 124: still running when timeout ended it, three seconds on: a working run
 check 1 "no display to open a window on" ":" -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY
-check 1 "couldn't initialise SDL" ":" SDL_VIDEODRIVER=no-such-driver
+# Classic SDL meets an unknown driver in SDL_Init, the SDL-2-based one when it opens the screen.
+check 1 "couldn't \(initialise SDL\|set 480x272 video mode\): .*" ":" SDL_VIDEODRIVER=no-such-driver
 check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working directory" "rm img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
@@ -99,7 +100,7 @@ server=
 for depth in 8 15 16 24 30; do
     fresh
     (cd "$work/run" && SDL_VIDEODRIVER=x11 XVFB_DEPTH=$depth "$here/with-xvfb" sh -c \
-        "\"$omss\" >\"$work/out.txt\" 2>\"$work/err.txt\" & p=\$!; sleep 1.5; import -window root -crop 480x272+0+0 \"$work/shot.png\"; kill \$p; wait \$p") || true
+        "\"$omss\" >\"$work/out.txt\" 2>\"$work/err.txt\" & p=\$!; sleep 1.5; import -window root -crop 480x272+0+0 \"$work/shot.png\"; kill \$p 2>/dev/null; wait \$p") || true
     if [ "$depth" = 8 ] && [ "${OMSS_EXPECT_SDL:-}" = 1.2.60 ]; then
         grep -q "couldn't set 480x272 video mode" "$work/err.txt" || fail "depth 8: no clear failure"
         continue

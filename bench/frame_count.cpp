@@ -1,33 +1,61 @@
-// frame_count: a driver for callgrind that instruments only what it is asked to run.
+// frame_count: a driver for instruction counts that runs only what it is asked to.
 //
-// Usage: frame_count program|reference FRAMES   (frame steps on a 32-bit screen)
-//        frame_count init                       (Init: loading the pictures and the fill)
-// Run it as valgrind --tool=callgrind --instr-atstart=no frame_count ...;
-// bench/instructions does, and divides the totals.
+// Usage: frame_count program|reference FRAMES [xrgb|xbgr]   (frame steps on a
+//                                                          32-bit screen, red at
+//                                                          bits 16-23 or 0-7)
+//        frame_count init [TIMES]                         (Init: loading the
+//                                                          pictures and the fill)
+// Under callgrind (--instr-atstart=no) only that work is instrumented;
+// bench/instructions divides the totals. Elsewhere (qemu's counting plugin,
+// bench/mips-instructions) the difference of two runs with different
+// counts gives the same figures.
 #include "effect.h"
 #include "pictures.h"
 #include "reference.h"
 
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else // no valgrind for this target: nothing to tell it
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: frame_count program|reference FRAMES [xrgb|xbgr]\n"
+                         "       frame_count init [TIMES]\n");
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    const bool init = argc == 2 && std::strcmp(argv[1], "init") == 0;
-    const bool frames = argc == 3 && (std::strcmp(argv[1], "program") == 0 || std::strcmp(argv[1], "reference") == 0);
-    if (!init && !frames) {
-        std::fprintf(stderr, "usage: frame_count program|reference FRAMES\n       frame_count init\n");
-        return 2;
-    }
+    const bool init = argc >= 2 && argc <= 3 && std::strcmp(argv[1], "init") == 0;
+    const bool frames = argc >= 3 && argc <= 4 &&
+                        (std::strcmp(argv[1], "program") == 0 || std::strcmp(argv[1], "reference") == 0);
+    if (!init && !frames)
+        return usage();
+    const int n = argc >= 3 ? std::atoi(argv[2]) : 1;
+    const bool low_red = argc == 4 && std::strcmp(argv[3], "xbgr") == 0;
+    if (n < 0 || (argc == 4 && !low_red && std::strcmp(argv[3], "xrgb") != 0))
+        return usage();
+
     const std::string folder = bench::write_random_pictures();
     if (init) {
-        CALLGRIND_START_INSTRUMENTATION;
-        const bool ok = Init();
-        CALLGRIND_STOP_INSTRUMENTATION;
-        release_pictures();
+        bool ok = true;
+        for (int i = 0; i < n && ok; ++i) {
+            CALLGRIND_START_INSTRUMENTATION;
+            ok = Init();
+            CALLGRIND_STOP_INSTRUMENTATION;
+            release_pictures();
+        }
         bench::remove_pictures(folder);
         return ok ? 0 : 1;
     }
@@ -35,8 +63,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
         return 1;
     }
-    front = bench::screen32();
-    const int n = std::atoi(argv[2]);
+    front = low_red ? SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 32, 0x0000FF, 0x00FF00, 0xFF0000, 0)
+                    : bench::screen32();
     static reference::Image image;
     std::memcpy(image, back_buffer, sizeof image);
     const bool plain = argv[1][0] == 'r';

@@ -43,80 +43,6 @@ void show_notice(const char *text, Uint8 r, Uint8 g, Uint8 b)
     SDL_UpdateRect(front, 0, 0, SCREEN_W, SCREEN_H);
 }
 
-// A stream for SDL's BMP writer over a file of ours, which keeps the system's
-// reason for the first failed write or seek: SDL's own says only "Error
-// writing to datastream", and its stdio stream drops fclose's result.
-struct Writer {
-    std::FILE *file;
-    int error;
-};
-
-Writer &writer_of(SDL_RWops *rw)
-{
-    return *static_cast<Writer *>(rw->hidden.unknown.data1);
-}
-
-int SDLCALL writer_seek(SDL_RWops *rw, int offset, int whence)
-{
-    Writer &w = writer_of(rw);
-    long at = -1;
-    if (std::fseek(w.file, offset, whence) == 0)
-        at = std::ftell(w.file);
-    if (at < 0 || at > INT_MAX) {
-        w.error = w.error ? w.error : errno ? errno : EIO;
-        SDL_SetError("%s", files::reason(w.error));
-        return -1;
-    }
-    return static_cast<int>(at);
-}
-
-int SDLCALL writer_read(SDL_RWops *, void *, int, int)
-{
-    SDL_SetError("a snapshot is only written");
-    return -1;
-}
-
-int SDLCALL writer_write(SDL_RWops *rw, const void *bytes, int size, int count)
-{
-    Writer &w = writer_of(rw);
-    const std::size_t written = std::fwrite(bytes, static_cast<std::size_t>(size), static_cast<std::size_t>(count), w.file);
-    if (written < static_cast<std::size_t>(count)) {
-        w.error = w.error ? w.error : errno ? errno : EIO;
-        SDL_SetError("%s", files::reason(w.error));
-    }
-    return static_cast<int>(written);
-}
-
-int SDLCALL writer_close(SDL_RWops *rw)
-{
-    SDL_FreeRW(rw); // the file is closed by its owner, who looks at the result
-    return 0;
-}
-
-// Writes surface as a BMP into file and closes it; false with *error (0: SDL's
-// error says why) when any of it failed.
-bool write_bmp(SDL_Surface *surface, std::FILE *file, int *error)
-{
-    Writer w = {file, 0};
-    bool written = false;
-    if (SDL_RWops *rw = SDL_AllocRW()) {
-        rw->seek = writer_seek;
-        rw->read = writer_read;
-        rw->write = writer_write;
-        rw->close = writer_close;
-        rw->hidden.unknown.data1 = &w;
-        SDL_ClearError(); // NOTE: SDL_SaveBMP_RW reports any pending error as its own
-        written = SDL_SaveBMP_RW(surface, rw, 0) == 0;
-        SDL_FreeRW(rw);
-    }
-    if (std::fflush(file) != 0 && !w.error)
-        w.error = errno ? errno : EIO;
-    if (std::fclose(file) != 0 && !w.error)
-        w.error = errno ? errno : EIO;
-    *error = w.error;
-    return written && !w.error;
-}
-
 SDL_Font *load_font()
 {
     bool missing = false;
@@ -154,7 +80,7 @@ void save_shot()
     // file is created only where nothing is, so even a name taken between
     // the test and the creation is never replaced or written through.
     char name[1024] = "";
-    std::FILE *file = nullptr;
+    SDL_RWops *file = nullptr;
     int error = 0;
     bool tried = false; // a free name was tried, or one couldn't be tested
     while (!tried && counter < INT_MAX) {
@@ -168,13 +94,22 @@ void save_shot()
     }
 
     bool saved = false;
+    long shortfall = 0, size = 0;
     if (file) {
         SDL_Surface *shot = frame::snapshot_surface(front);
-        saved = shot && write_bmp(shot, file, &error);
-        if (!shot)
-            std::fclose(file);
+        SDL_ClearError(); // NOTE: SDL_SaveBMP_RW reports any pending error as its own
+        errno = 0;
+        if (shot)
+            saved = SDL_SaveBMP_RW(shot, file, 1) == 0;
+        else
+            SDL_RWclose(file);
+        error = saved ? 0 : errno; // NOTE: the failed write's, which SDL's error leaves out
         if (shot != front)
             SDL_FreeSurface(shot);
+        // NOTE: SDL's stdio stream drops fclose's result, so a last write
+        // that failed there shows only in the file's size.
+        if (saved)
+            saved = (shortfall = files::bmp_shortfall(name, &size)) == 0;
         if (!saved)
             std::remove(name); // ours, and incomplete
     }
@@ -185,7 +120,10 @@ void save_shot()
             std::fprintf(stderr, "omss: couldn't save a snapshot: every snapshot number is taken\n");
         else if (!file)
             std::fprintf(stderr, "omss: couldn't save %s in %s: %s\n", name, files::working_directory(),
-                         files::reason(error));
+                         error ? files::reason(error) : SDL_GetError());
+        else if (shortfall)
+            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes short of its %ld\n", name, shortfall,
+                         size);
         else
             std::fprintf(stderr, "omss: couldn't save %s: %s\n", name, error ? files::reason(error) : SDL_GetError());
         show_notice("Snap Shot Failed.", 255, 0, 0);

@@ -58,10 +58,11 @@ void VennickSaysOmbrelIt(SDL_Surface *surface); // draws into front, not its arg
 
 // The form of the frame step in use: "avx2", "sse2" or "portable", the best
 // one that this build holds and the processor runs, chosen at start. Every
-// form gives the same bytes. use_frame_form() switches to another one, for the
-// tests and the benchmark; it returns false when the build or the processor
-// has no such form.
+// form gives the same bytes. For the tests and the benchmark: has_frame_form()
+// tells whether the build holds a form the processor runs (it may be called
+// before main), use_frame_form() switches to it and is false when there is none.
 const char *frame_form();
+bool has_frame_form(const char *name);
 bool use_frame_form(const char *name);
 
 // Saves front as the next free "omss<N>.bmp", numbered from 1 in every run; a

@@ -142,18 +142,20 @@ bool plain_file(const char *name, bool *missing)
     return true;
 }
 
-unsigned char *read_file(const char *name, std::size_t *size, bool *missing)
+bool read_start(const char *name, unsigned char *start, std::size_t want, std::size_t *got, long *size,
+                bool *missing)
 {
+    *got = 0;
     *size = 0;
     if (!plain_file(name, missing))
-        return nullptr;
+        return false;
     std::FILE *file = std::fopen(name, "rb");
     if (!file) {
         const int error = errno;
         if (missing)
             *missing = error == ENOENT;
         set_error("couldn't load %s: %s", name, reason(error));
-        return nullptr;
+        return false;
     }
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0)
@@ -161,46 +163,47 @@ unsigned char *read_file(const char *name, std::size_t *size, bool *missing)
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         set_error("couldn't load %s: %s", name, reason(errno));
         std::fclose(file);
-        return nullptr;
+        return false;
     }
-    // One byte more than the file, so that an empty one still has a buffer.
-    unsigned char *bytes = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(length) + 1));
-    if (!bytes) {
-        set_error("couldn't load %s: not enough memory for its %ld bytes", name, length);
-        std::fclose(file);
-        return nullptr;
-    }
-    const std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(length), file);
+    *got = std::fread(start, 1, want, file);
     const int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
-    if (got != static_cast<std::size_t>(length)) {
-        if (error)
-            set_error("couldn't load %s: %s", name, reason(error));
-        else
-            set_error("couldn't load %s: it became shorter while it was read", name);
-        std::free(bytes);
-        return nullptr;
+    if (error) {
+        set_error("couldn't load %s: %s", name, reason(error));
+        return false;
     }
-    *size = got;
-    return bytes;
+    *size = length;
+    return true;
 }
 
-std::FILE *create_new(const char *name, int *error)
+long bmp_shortfall(const char *name, long *size)
 {
-    *error = 0;
-#ifdef __PSP__
-    // NOTE: no "x" mode there (it came with C11): the test stands alone, on a
-    // machine with one user.
-    if (test_name(name, error) != Name::free) {
-        *error = EEXIST;
-        return nullptr;
-    }
-    std::FILE *file = std::fopen(name, "wb");
-#else
-    std::FILE *file = std::fopen(name, "wbx"); // NOTE: O_EXCL: fails on anything there, a link to nothing too
-#endif
+    *size = 0;
+    std::FILE *file = std::fopen(name, "rb");
     if (!file)
-        *error = errno ? errno : EIO;
+        return -1;
+    unsigned char head[6] = {};
+    const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        length = std::ftell(file);
+    std::fclose(file);
+    *size = static_cast<long>(head[2] | head[3] << 8 | head[4] << 16 | static_cast<unsigned long>(head[5]) << 24);
+    return read && length >= 0 ? *size - length : *size;
+}
+
+SDL_RWops *create_new(const char *name, int *error)
+{
+#ifdef __PSP__
+    // NOTE: no "x" mode there (it came with C11): the test that the name is
+    // free stands alone, on a machine with one user.
+    constexpr const char *mode = "wb";
+#else
+    constexpr const char *mode = "wbx"; // O_EXCL: fails on anything there, a link to nothing too
+#endif
+    errno = 0;
+    SDL_RWops *file = SDL_RWFromFile(name, mode);
+    *error = file ? 0 : errno; // NOTE: fopen's, which SDL's error leaves out
     return file;
 }
 

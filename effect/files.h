@@ -38,15 +38,20 @@ Name test_name(const char *name, int *error);
 // nothing has (may be null). On the handheld: true.
 bool plain_file(const char *name, bool *missing);
 
-// The whole of the file name into a buffer of *size bytes that the caller
-// gives to std::free(). A missing name, or one that is not a plain file (or a
-// link to one), or can't be read, gives null with the reason set; *missing
-// tells a name that nothing has (may be null).
-unsigned char *read_file(const char *name, std::size_t *size, bool *missing);
+// The first bytes of the plain file name (up to want, *got of them) and its
+// size; false with the reason set when it is missing (*missing, may be
+// null), not a plain file or a link to one, or can't be read.
+bool read_start(const char *name, unsigned char *start, std::size_t want, std::size_t *got, long *size,
+                bool *missing);
 
-// Creates name for writing only where nothing has it; never opens what is
-// there. Null with *error set to the system's reason (EEXIST: the name is taken).
-std::FILE *create_new(const char *name, int *error);
+// How many bytes the BMP file name lacks of the size its header gives, in
+// *size (0: whole); -1 when it can't be opened.
+long bmp_shortfall(const char *name, long *size);
+
+// Opens name for writing through SDL_RWFromFile only where nothing has it,
+// never opening what is there; null with *error the system's reason (EEXIST:
+// the name is taken; 0: none known, SDL's error says).
+SDL_RWops *create_new(const char *name, int *error);
 
 // The system's reason for error, with a person's words before it where they
 // help: "not allowed (Permission denied)".

@@ -159,7 +159,7 @@ void copy_words(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
     reversed ? copy_words_as<true>(pixels, pitch, alpha) : copy_words_as<false>(pixels, pitch, alpha);
 }
 
-void frame_words(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+bool frame_words(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
 {
     using Band = void (*)(int, const uint8_t *, uint32_t, Uint8 *, int, Uint32);
     const Band bands[2][2][2] = { // [drifting][reversed][last band]
@@ -169,6 +169,7 @@ void frame_words(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, 
          {frame_band<true, true, false>, frame_band<true, true, true>}}};
     for (int y = 0; y < SCREEN_H; y += 8)
         bands[drift.any][reversed][y == SCREEN_H - 8](y, picture, drift.word, pixels, pitch, alpha);
+    return true;
 }
 
 } // namespace

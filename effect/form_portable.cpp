@@ -1,88 +1,264 @@
 // form_portable.cpp: the frame step in plain C++ on packed 32-bit cells, for
 // every processor (the handheld's has no SIMD): lane sums of two channels in
-// one word, two rows a turn.
+// one word, and on a 32-bit screen Morph, the picture and the copy in one pass.
+//
+// The pass walks bands of 16 rows, one cache line of a column, from the
+// bottom band up, and each band column by column: a column's line, its right
+// neighbour's, the picture's and the 16 screen lines it writes stay in a 16 KB
+// data cache, and each line of the image, the picture and the screen is
+// fetched once a frame. The row below a band is kept, as it was before the
+// frame, in a small buffer, so that the band's last block needn't fetch the
+// line of the band below again.
 #include "forms.h"
+
+#include <cstdint>
 
 namespace frame {
 namespace {
 
+constexpr int BAND = 16;                 // rows: 64 bytes of a column, one cache line
+constexpr int BANDS = SCREEN_H / BAND;
+static_assert(BANDS * BAND == SCREEN_H, "whole bands");
+static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last band is not smoothed");
+
+// The cells of the row just below the band in work, columns 0 to 439, as they
+// were before this frame changed them.
+uint32_t below[MORPH_COLUMNS + 1];
+
+// ---- words and their fields
+// NOTE: GCC and clang lay bit-fields out from the lowest bit on little-endian
+// targets; MIPS32r2 then stores into one with a single ins instruction.
+
+struct GreenField {
+    uint32_t low : 8, green : 8, high : 16;
+};
+struct ColourField {
+    uint32_t colour : 24, byte3 : 8;
+};
+
+// word with bits 8-15 replaced by the low byte of green.
+inline uint32_t with_green(uint32_t word, uint32_t green)
+{
+    GreenField f;
+    std::memcpy(&f, &word, 4);
+    f.green = green;
+    std::memcpy(&word, &f, 4);
+    return word;
+}
+
+// word with bits 0-23 replaced by those of colour.
+inline uint32_t with_colour(uint32_t word, uint32_t colour)
+{
+    ColourField f;
+    std::memcpy(&f, &word, 4);
+    f.colour = colour;
+    std::memcpy(&word, &f, 4);
+    return word;
+}
+
 // Adds four bytes to four bytes, each wrapping on its own.
-uint32_t add_bytes(uint32_t a, uint32_t b)
+inline uint32_t add_bytes(uint32_t a, uint32_t b)
 {
     return ((a & 0x7F7F7F7F) + (b & 0x7F7F7F7F)) ^ ((a ^ b) & 0x80808080);
 }
 
-// Morph of one column (x < 439) in place, then the picture's column added
-// when there is one. NOTE: each block is read before its cell is written, and
-// later blocks lie further down or to the right, so all see the old image.
+// Aligned words of the working image, the prepared pictures and the screen,
+// read and written in place (every pointer given to this form is a cell's or
+// a pixel's). NOTE: may_alias lets a word stand for the bytes.
+using Word = uint32_t __attribute__((may_alias));
+
+inline uint32_t cell_at(const uint8_t *p)
+{
+    return *reinterpret_cast<const Word *>(p);
+}
+
+inline void put(uint8_t *p, uint32_t w)
+{
+    *reinterpret_cast<Word *>(p) = w;
+}
+
+// ---- one block of Morph, with the drift and the picture
 //
-// Lane sums: red and blue in the two 16-bit halves of one word, green in
-// place in another (below bit 18). After the shift by 2 a few bits of a lane's
-// remainder stay below the lane (bits 14-15 and 6-7); the drift and the
-// picture add nothing there, no lane reaches the next, and the last mask
-// clears them, so no mask is needed in between.
+// The sums of a pair of cells side by side: red and blue in the two 16-bit
+// halves of rb, green in g at bits 8-16. NOTE: g is the whole words' sum less
+// rb, so it also holds the sum of byte 3 at bits 24-31, which lies beyond
+// green's byte in every later step.
 struct Lanes {
     uint32_t rb, g;
 };
 
-Lanes pair(uint32_t a, uint32_t b)
+inline Lanes pair(uint32_t a, uint32_t b)
 {
-    return {(a & RB) + (b & RB), (a & G) + (b & G)};
+    const uint32_t rb = (a & RB) + (b & RB);
+    return {rb, a + b - rb};
 }
 
-// p: the picture's cell, or 0.
-uint32_t morph_cell(Lanes top, Lanes bottom, uint32_t cell, uint32_t p, Lanes drift)
+// The drift as the lanes add it: red and blue in rb's halves, green in g's low byte.
+struct DriftLanes {
+    uint32_t rb, g;
+};
+
+// A new cell: red and blue in rb's halves, green in g's low byte; the bits
+// above each channel's byte are carries and lie outside the cell.
+// NOTE: after the shift by 2 blue's two remainder bits stay at bits 14-15 of
+// rb; nothing is added there and the green byte goes over them.
+struct Mix {
+    uint32_t rb, g;
+};
+
+inline Mix mix(Lanes top, Lanes bottom, uint32_t picture, DriftLanes drift)
 {
-    const uint32_t rb = ((top.rb + bottom.rb) >> 2) + drift.rb + (p & RB);
-    const uint32_t g = ((top.g + bottom.g) >> 2) + drift.g + (p & G);
-    return (rb & RB) | (g & G) | (cell & X);
+    return {((top.rb + bottom.rb) >> 2) + drift.rb + (picture & RB),
+            ((top.g + bottom.g) >> 10) + drift.g + (picture >> 8)};
 }
 
-template <bool Picture>
-void morph_column(uint8_t *__restrict left, const uint8_t *__restrict right, const uint8_t *__restrict picture,
-                  uint32_t drift_word)
+// ---- the screen's pixels
+
+enum class Out {
+    none,     // the image only
+    same,     // 32-bit screen, red in the low byte
+    reversed, // 32-bit screen, red in bits 16-23
+};
+
+constexpr int PITCH = SCREEN_W * 4; // the screen rows the pass writes: 16 rows of a band lie at fixed offsets
+
+// The pixel of a colour (bits 0-23, red lowest; bits 24-31 ignored), with
+// Alpha the format's alpha bits ORed in.
+template <Out O, bool Alpha> inline uint32_t pixel_of(uint32_t colour, uint32_t alpha)
 {
-    const Lanes drift = {drift_word & RB, drift_word & G};
-    uint32_t cell = load(left);
-    Lanes top = pair(cell, load(right));
-    int y = 0;
-    for (; y + 2 <= MORPH_ROWS; y += 2) { // two rows a turn: the carried values need no copies
-        const uint32_t cell1 = load(left + 4 * (y + 1)), cell2 = load(left + 4 * (y + 2));
-        const Lanes middle = pair(cell1, load(right + 4 * (y + 1)));
-        const Lanes bottom = pair(cell2, load(right + 4 * (y + 2)));
-        const uint32_t p0 = Picture ? load(picture + 4 * y) : 0, p1 = Picture ? load(picture + 4 * (y + 1)) : 0;
-        store(left + 4 * y, morph_cell(top, middle, cell, p0, drift));
-        store(left + 4 * (y + 1), morph_cell(middle, bottom, cell1, p1, drift));
-        cell = cell2, top = bottom;
-    }
-    for (; y < MORPH_ROWS; ++y) {
-        const uint32_t below = load(left + 4 * (y + 1));
-        const Lanes bottom = pair(below, load(right + 4 * (y + 1)));
-        store(left + 4 * y, morph_cell(top, bottom, cell, Picture ? load(picture + 4 * y) : 0, drift));
-        cell = below, top = bottom;
-    }
-    if constexpr (Picture)
-        store(left + 4 * MORPH_ROWS, add_bytes(load(left + 4 * MORPH_ROWS), load(picture + 4 * MORPH_ROWS)));
+    const uint32_t a = Alpha ? alpha : 0;
+    if constexpr (O == Out::reversed)
+        return __builtin_bswap32(colour << 8) | a;
+    else
+        return (colour & 0x00FFFFFF) | a;
 }
+
+// Column x of the band at row y0 (its cells col, the right neighbour's at col
+// + 1088, the picture's at pic), with the cells below the band in below_left
+// and below_right; pixels go to out. In the last band row 271 gets only the
+// picture.
+template <Out O, bool Alpha, bool Picture, bool Last>
+inline void morph_column(uint8_t *__restrict col, const uint8_t *__restrict pic, uint32_t below_left,
+                         uint32_t below_right, Uint8 *__restrict out, DriftLanes drift, uint32_t alpha)
+{
+    constexpr int SMOOTHED = Last ? BAND - 1 : BAND;
+    const uint8_t *right = col + COLUMN_BYTES;
+    uint32_t cell = cell_at(col);
+    Lanes top = pair(cell, cell_at(right));
+#pragma GCC unroll 16
+    for (int k = 0; k < SMOOTHED; ++k) {
+        const uint32_t next = k + 1 < BAND ? cell_at(col + 4 * (k + 1)) : below_left;
+        const Lanes bottom = pair(next, k + 1 < BAND ? cell_at(right + 4 * (k + 1)) : below_right);
+        const Mix m = mix(top, bottom, Picture ? cell_at(pic + 4 * k) : 0, drift);
+        const uint32_t colour = with_green(m.rb, m.g);
+        put(col + 4 * k, with_colour(cell, colour));
+        if constexpr (O != Out::none)
+            put(out + k * PITCH, pixel_of<O, Alpha>(colour, alpha));
+        cell = next, top = bottom;
+        // NOTE: one row at a time; interleaving them needs more registers than
+        // a MIPS processor has, and GCC then spills and loads cells twice.
+        __asm__ __volatile__("" ::: "memory");
+    }
+    if constexpr (Last && Picture) {
+        const uint32_t sum = add_bytes(cell, cell_at(pic + 4 * (BAND - 1)));
+        put(col + 4 * (BAND - 1), sum);
+        if constexpr (O != Out::none)
+            put(out + (BAND - 1) * PITCH, pixel_of<O, Alpha>(sum, alpha));
+    }
+}
+
+// Column x of a band that gets only the picture.
+template <Out O, bool Alpha>
+inline void add_column(uint8_t *__restrict col, const uint8_t *__restrict pic, Uint8 *__restrict out, uint32_t alpha)
+{
+#pragma GCC unroll 16
+    for (int k = 0; k < BAND; ++k) {
+        const uint32_t sum = add_bytes(cell_at(col + 4 * k), cell_at(pic + 4 * k));
+        put(col + 4 * k, sum);
+        put(out + k * PITCH, pixel_of<O, Alpha>(sum, alpha));
+    }
+}
+
+// One band: Morph of columns 0 to 438 (when drifting) with the picture (when
+// given); with a screen also the picture for the other columns, and every pixel.
+template <Out O, bool Alpha, bool Picture, bool Last>
+void band(int y0, const uint8_t *picture, bool drifting, DriftLanes drift, Uint8 *pixels, uint32_t alpha)
+{
+    uint8_t *col = back_buffer[0][y0];
+    const uint8_t *pic = Picture ? picture + 4 * y0 : nullptr;
+    Uint8 *out = O != Out::none ? pixels + y0 * PITCH : nullptr;
+    const auto next = [&] { // one column on, for each pointer there is
+        col += COLUMN_BYTES;
+        if constexpr (Picture)
+            pic += COLUMN_BYTES;
+        if constexpr (O != Out::none)
+            out += 4;
+    };
+    int x = 0;
+    if (drifting) {
+        for (; x < MORPH_COLUMNS; ++x, next()) {
+            // below[x] serves this column and its left neighbour, now done: it
+            // takes this band's top cell, which the band above needs.
+            const uint32_t left = below[x], right = below[x + 1];
+            below[x] = cell_at(col);
+            morph_column<O, Alpha, Picture, Last>(col, pic, left, right, out, drift, alpha);
+        }
+        below[MORPH_COLUMNS] = cell_at(col);
+    }
+    if constexpr (O != Out::none)
+        for (; x < SCREEN_W; ++x, next())
+            add_column<O, Alpha>(col, pic, out, alpha);
+}
+
+template <Out O, bool Alpha, bool Picture>
+void bands(const uint8_t *picture, Drift drift, Uint8 *pixels, uint32_t alpha)
+{
+    const DriftLanes lanes = {drift.word & RB, drift.word >> 8 & 0xFF};
+    band<O, Alpha, Picture, true>(SCREEN_H - BAND, picture, drift.any, lanes, pixels, alpha);
+    for (int y0 = SCREEN_H - 2 * BAND; y0 >= 0; y0 -= BAND)
+        band<O, Alpha, Picture, false>(y0, picture, drift.any, lanes, pixels, alpha);
+}
+
+template <Out O>
+void frame_as(const uint8_t *picture, Drift drift, Uint8 *pixels, Uint32 alpha)
+{
+    if (alpha)
+        bands<O, true, true>(picture, drift, pixels, alpha);
+    else
+        bands<O, false, true>(picture, drift, pixels, 0);
+}
+
+// ---- the form's table
 
 void morph(const uint8_t *picture, uint32_t drift)
 {
-    for (int x = 0; x < MORPH_COLUMNS; ++x) {
-        if (picture)
-            morph_column<true>(back_buffer[x][0], back_buffer[x + 1][0], picture + x * COLUMN_BYTES, drift);
-        else
-            morph_column<false>(back_buffer[x][0], back_buffer[x + 1][0], nullptr, drift);
-    }
+    if (picture)
+        bands<Out::none, false, true>(picture, {true, drift}, nullptr, 0);
+    else
+        bands<Out::none, false, false>(nullptr, {true, drift}, nullptr, 0);
 }
 
 void add(uint8_t *cells, const uint8_t *picture, int count)
 {
     for (int i = 0; i < 4 * count; i += 4)
-        store(cells + i, add_bytes(load(cells + i), load(picture + i)));
+        put(cells + i, add_bytes(cell_at(cells + i), cell_at(picture + i)));
+}
+
+// Takes a screen whose rows are 480 whole words apart, which is every 480 x
+// 272 32-bit surface SDL makes in memory; frame.cpp gives only word-aligned ones.
+bool frame_words(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+{
+    if (pitch != PITCH)
+        return false;
+    if (reversed)
+        frame_as<Out::reversed>(picture, drift, pixels, alpha);
+    else
+        frame_as<Out::same>(picture, drift, pixels, alpha);
+    return true;
 }
 
 } // namespace
 
-const Form portable_form = {"portable", nullptr, morph, add, nullptr, nullptr};
+const Form portable_form = {"portable", nullptr, morph, add, nullptr, frame_words};
 
 } // namespace frame

@@ -104,8 +104,10 @@ struct Form {
     // The whole image into a 480 x 272 32-bit screen that takes whole words
     // (red in bits 16-23 when reversed), each ORed with alpha; null: copy_mapped.
     void (*copy_words)(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
-    // Morph, the picture and the copy into such a screen in one pass; null: none.
-    void (*frame_words)(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
+    // Morph, the picture and the copy into such a screen, its rows starting on
+    // a word, in one pass; false (having done nothing) for a screen it doesn't
+    // take. Null: none.
+    bool (*frame_words)(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
 };
 
 // Each in its own file; a build that compiles the SSE2 or the AVX2 file says

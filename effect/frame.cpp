@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,6 +55,14 @@ const Form *best_form()
 
 const Form *form = best_form(); // the frame step's, for the whole run
 
+const Form *runnable_form(const char *name)
+{
+    for (const Form *f : forms)
+        if (std::strcmp(f->name, name) == 0 && (!f->usable || f->usable()))
+            return f;
+    return nullptr;
+}
+
 // Morph over the whole image, adding the picture's prepared cells on the way when given.
 void morph_and_add(const uint8_t *picture)
 {
@@ -74,14 +83,17 @@ const char *frame_form()
     return form->name;
 }
 
+bool has_frame_form(const char *name)
+{
+    return runnable_form(name) != nullptr;
+}
+
 bool use_frame_form(const char *name)
 {
-    for (const Form *f : forms)
-        if (std::strcmp(f->name, name) == 0 && (!f->usable || f->usable())) {
-            form = f;
-            return true;
-        }
-    return false;
+    const Form *f = runnable_form(name);
+    if (f)
+        form = f;
+    return f != nullptr;
 }
 
 void Morph()
@@ -144,16 +156,21 @@ void VennickSaysOmbrelIt(SDL_Surface *)
         return;
     }
     lock(picture);
-    // On a whole 32-bit screen of whole-byte channels a form may do the three steps in one pass.
+    // On a whole 32-bit screen of whole-byte channels, its rows starting on a
+    // word, a form may do the three steps in one pass.
     const ScreenMapping &m = mapping_for(front->format);
     if (form->frame_words && front->w == SCREEN_W && front->h == SCREEN_H && whole_words(front, m)) {
-        if (Uint8 *pixels = lock(front))
-            form->frame_words(copy, current_drift(), pixels, front->pitch, m.kind == Mapping::reversed_order, m.alpha);
-        else
-            morph_and_add(copy); // the image goes on even when the screen can't be drawn
+        Uint8 *pixels = lock(front);
+        const bool done = pixels && reinterpret_cast<uintptr_t>(pixels) % 4 == 0 && front->pitch % 4 == 0 &&
+                          form->frame_words(copy, current_drift(), pixels, front->pitch,
+                                            m.kind == Mapping::reversed_order, m.alpha);
         unlock(front);
-        unlock(picture);
-        return;
+        if (!pixels)
+            morph_and_add(copy); // the image goes on even when the screen can't be drawn
+        if (done || !pixels) {
+            unlock(picture);
+            return;
+        }
     }
     morph_and_add(copy); // Morph and Blend in one pass over the image
     unlock(picture);

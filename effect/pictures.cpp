@@ -6,6 +6,7 @@
 #include "pixelbuffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -38,9 +39,12 @@ uint32_t le32(const unsigned char *p)
     return le16(p) | le16(p + 2) << 16;
 }
 
-// Says what keeps the bytes of a BMP from being a picture of at least 480 x
-// 272, before SDL reads them: SDL's own words for a file cut short or damaged
-// are misleading ("0-bpp BMP images are not supported" for 20 bytes).
+constexpr std::size_t HEAD = 64; // enough of a BMP for its sizes: 14 bytes, then 40 of the picture's header
+
+// Says what keeps a BMP from being a picture of at least 480 x 272, from its
+// first bytes b (all of them, or HEAD) and its size, before SDL reads it:
+// SDL's own words for a file cut short or damaged are misleading ("0-bpp BMP
+// images are not supported" for 20 bytes).
 bool check_bmp(const char *name, const unsigned char *b, std::size_t size)
 {
     if (size == 0) {
@@ -102,33 +106,36 @@ bool check_bmp(const char *name, const unsigned char *b, std::size_t size)
     return true;
 }
 
-bool run_length_encoded(const unsigned char *b, std::size_t size)
+bool run_length_encoded(const unsigned char *b, std::size_t got)
 {
-    return size >= 34 && le32(b + 14) >= 20 && (le32(b + 30) == 1 || le32(b + 30) == 2);
+    return got >= 34 && le32(b + 14) >= 20 && (le32(b + 30) == 1 || le32(b + 30) == 2);
 }
 
 // Loads one picture as a 24-bit surface of at least 480 x 272, or sets SDL's
 // error to why it can't be used.
 SDL_Surface *load_picture(const char *name)
 {
-    std::size_t size = 0;
-    unsigned char *bytes = files::read_file(name, &size, nullptr);
-    if (!bytes)
+    unsigned char head[HEAD];
+    std::size_t got = 0;
+    long size = 0;
+    if (!files::read_start(name, head, HEAD, &got, &size, nullptr) ||
+        !check_bmp(name, head, static_cast<std::size_t>(size)))
         return nullptr;
-    SDL_Surface *picture = nullptr;
-    if (check_bmp(name, bytes, size)) {
-        if (size > INT_MAX)
-            set_error("couldn't load %s: at %zu bytes it is too large", name, size);
-        else if (!(picture = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes, static_cast<int>(size)), 1)))
-            set_error(run_length_encoded(bytes, size)
-                          ? "couldn't load %s: %s (it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads;"
-                            " save it uncompressed, e.g. with ImageMagick's -compress none)"
-                          : "couldn't load %s: %s",
-                      name, SDL_GetError());
+    errno = 0;
+    SDL_RWops *file = SDL_RWFromFile(name, "rb");
+    if (!file) {
+        set_error("couldn't load %s: %s", name, errno ? files::reason(errno) : SDL_GetError());
+        return nullptr;
     }
-    std::free(bytes);
-    if (!picture)
+    SDL_Surface *picture = SDL_LoadBMP_RW(file, 1);
+    if (!picture) {
+        set_error(run_length_encoded(head, got)
+                      ? "couldn't load %s: %s (it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads;"
+                        " save it uncompressed, e.g. with ImageMagick's -compress none)"
+                      : "couldn't load %s: %s",
+                  name, SDL_GetError());
         return nullptr;
+    }
     if (picture->w < SCREEN_W || picture->h < SCREEN_H) {
         set_error("%s is %d x %d pixels; it needs at least %d x %d", name, picture->w, picture->h, SCREEN_W,
                   SCREEN_H);

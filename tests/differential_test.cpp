@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ using support::SurfacePtr;
 struct Screen {
     const char *name;
     int bits;
-    Uint32 masks[3];
+    Uint32 masks[4]; // red, green, blue, alpha
+    int pitch;       // 0: as SDL makes it
 };
 
 struct Selectors {
@@ -35,10 +37,14 @@ const Selectors SELECTORS[] = {{"red", {1, 0, 0}},       {"green", {0, 1, 0}},  
                                {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}}, {"two", {0, 2, 0}}};
 constexpr int FRAMES = 50;
 
-SurfacePtr make_screen(const Screen &s)
+// A screen of that kind; with a pitch of its own, its rows are held in rows.
+SurfacePtr make_screen(const Screen &s, std::vector<uint8_t> &rows)
 {
-    SurfacePtr screen = own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0], s.masks[1],
-                                                 s.masks[2], 0));
+    rows.assign(static_cast<size_t>(s.pitch) * SCREEN_H, 0);
+    SurfacePtr screen = own(s.pitch ? SDL_CreateRGBSurfaceFrom(rows.data(), SCREEN_W, SCREEN_H, s.bits, s.pitch,
+                                                               s.masks[0], s.masks[1], s.masks[2], s.masks[3])
+                                    : SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0],
+                                                           s.masks[1], s.masks[2], s.masks[3]));
     if (screen->format->palette) { // a palette with some repeats and gaps, as a screen may have
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i)
@@ -53,13 +59,17 @@ struct Case {
     Screen screen;
 };
 
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.form << " on " << c.screen.name;
+}
+
 class Differential : public testing::TestWithParam<Case> {
 protected:
     support::TempDir dir;
     void SetUp() override
     {
-        if (!use_frame_form(GetParam().form))
-            GTEST_SKIP() << "no " << GetParam().form << " form in this build or on this processor";
+        ASSERT_TRUE(use_frame_form(GetParam().form));
         std::mt19937 gen(42);
         for (int i = 0; i < PICTURES; ++i) {
             std::vector<support::Rgb> colours(SCREEN_W * SCREEN_H);
@@ -81,10 +91,12 @@ protected:
 
 TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 {
-    SurfacePtr screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
+    std::vector<uint8_t> rows[2];
+    SurfacePtr screen = make_screen(GetParam().screen, rows[0]), expected_screen = make_screen(GetParam().screen, rows[1]);
     front = screen.get();
-    // NOTE: with a palette the reference searches it for every pixel, which is slow.
-    const int frames = screen->format->palette ? FRAMES / 5 : FRAMES;
+    // NOTE: with a palette the plain form searches it for every pixel, which
+    // is slow; 50 frames shared out over the states still map 7 M pixels.
+    const int frames = screen->format->palette ? (FRAMES + 5) / 6 : FRAMES;
     static Image expected;
     for (const Selectors &s : SELECTORS) {
         std::mt19937 gen(7);
@@ -110,7 +122,8 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 
 TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 {
-    SurfacePtr screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
+    std::vector<uint8_t> rows[2];
+    SurfacePtr screen = make_screen(GetParam().screen, rows[0]), expected_screen = make_screen(GetParam().screen, rows[1]);
     front = screen.get();
     static Image expected;
     std::mt19937 gen(9);
@@ -137,15 +150,19 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 
 std::vector<Case> cases()
 {
-    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF}},
-                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000}},
-                              {"paletted8", 8, {0, 0, 0}},
-                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F}},
-                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000}}};
+    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0},
+                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0},
+                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0},
+                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0},
+                              {"xrgb32_wide_rows", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048},
+                              {"paletted8", 8, {0, 0, 0, 0}, 0},
+                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0},
+                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0}};
     std::vector<Case> all;
     for (const char *form : {"portable", "sse2", "avx2"})
         for (const Screen &s : screens)
-            all.push_back({form, s});
+            if (has_frame_form(form)) // the forms this build holds and this processor runs
+                all.push_back({form, s});
     return all;
 }
 

@@ -1,0 +1,114 @@
+// main.cpp: the page's start-up, in place of the handheld's system software.
+//
+// Starts the program in the folder that holds its pictures and font, calls
+// SDL_main once and tells the page how the run ended. The page hands in
+// button presses and new pictures through the functions below; both take
+// effect on the program's own thread, between two frames.
+#include "effect.h"
+#include "web.h"
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+EM_JS(void, page_ended, (int status), { Module.omssEnded(status); });
+
+namespace {
+
+constexpr const char *FOLDER = "/omss"; // the program's working directory, as on the handheld
+constexpr int PICTURE_BYTES = SCREEN_W * SCREEN_H * 4;
+
+bool pictures_waiting; // img1.bmp to img4.bmp were rewritten: start again from them
+
+void push(const SDL_Event &event)
+{
+    SDL_Event copy = event;
+    SDL_PushEvent(&copy);
+}
+
+// Tells the page and stops the program where it stands.
+[[noreturn]] void end_run(int status)
+{
+    page_ended(status);
+    emscripten_force_exit(status);
+    __builtin_unreachable();
+}
+
+} // namespace
+
+// A press (down = 1) or release of the handheld's button 0 to 3, as joystick 0 gives it.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_button(int button, int down)
+{
+    SDL_Event event{};
+    event.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    push(event);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_quit()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    push(event);
+}
+
+// The drift colour the page shows on its buttons: 0 red, 1 green, 2 blue, -1 none.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_drift()
+{
+    return fade_r == 1 ? 0 : fade_g == 1 ? 1 : fade_b == 1 ? 2 : -1;
+}
+
+// Makes img1.bmp to img4.bmp from count (1 to 4) pictures of 480 x 272 red,
+// green, blue, alpha bytes one after another, repeating them in order, and has
+// the effect start again from them. Returns 0, or -1 having said why on stderr.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, Uint8 *rgba)
+{
+    if (count < 1 || count > PICTURES) {
+        std::fprintf(stderr, "omss: %d pictures given; one to %d are used\n", count, PICTURES);
+        return -1;
+    }
+    for (int i = 0; i < PICTURES; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%d.bmp", i + 1);
+        SDL_Surface *picture = SDL_CreateRGBSurfaceFrom(rgba + (i % count) * PICTURE_BYTES, SCREEN_W, SCREEN_H, 32,
+                                                        SCREEN_W * 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0);
+        const bool written = picture && web_write_bmp(picture, SDL_RWFromFile(name, "wb"), 1) == 0;
+        SDL_FreeSurface(picture);
+        if (!written) {
+            std::fprintf(stderr, "omss: couldn't write %s: %s\n", name, SDL_GetError());
+            return -1;
+        }
+    }
+    pictures_waiting = true;
+    return 0;
+}
+
+void web_between_frames()
+{
+    if (!pictures_waiting)
+        return;
+    pictures_waiting = false;
+    release_pictures();
+    if (!Init()) { // SDL's error says which picture and why; the effect can't go on without them
+        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
+        release_pictures();
+        end_run(1);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (chdir(FOLDER) != 0) {
+        std::fprintf(stderr, "omss: the program's folder %s is missing\n", FOLDER);
+        page_ended(1);
+        return 1;
+    }
+    const int result = SDL_main(argc, argv);
+    if (result != 0) // SDL's error says what failed: SDL, the screen or a picture
+        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
+    page_ended(result == 0 ? 0 : 1);
+    return result == 0 ? 0 : 1;
+}

@@ -83,11 +83,14 @@ args=
 check 1 'couldn.t open a window on display ":999"' ":" -u SDL_VIDEODRIVER DISPLAY=:999
 [ "$(wc -c <"$work/out.txt")" -lt 4096 ] || fail "DISPLAY=:999 wrote $(wc -c <"$work/out.txt") bytes to stdout"
 mkfifo "$work/display"
-touch "$work/auth"
-xauth -q -f "$work/auth" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-Xvfb -displayfd 3 -auth "$work/auth" -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# The server takes the cookie whatever display it names; a client looks for its display's.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+touch "$work/server-auth" "$work/auth"
+xauth -q -f "$work/server-auth" add :0 . "$cookie"
+Xvfb -displayfd 3 -auth "$work/server-auth" -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 server=$!
 read -r display <"$work/display"
+xauth -q -f "$work/auth" add ":$display" . "$cookie"
 check 1 "couldn't open a window on display \":$display\"; it said: Authorization required" ":" \
     -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
 check 124 "" ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/auth"

@@ -174,6 +174,11 @@ struct PaletteCase {
     SDL_Color (*colour)(int i);
 };
 
+void PrintTo(const PaletteCase &c, std::ostream *out)
+{
+    *out << c.name << ", " << c.count << " colours";
+}
+
 // The dummy driver's screen: 3 bits of red and green, 2 of blue, each
 // widened by repeating it. Colours halfway between two levels are ties.
 SDL_Color dummy_screens(int i)

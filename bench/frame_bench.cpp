@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     std::printf("frame step form: %s\n", frame_form());
     const std::string folder = bench::write_random_pictures();
     if (!Init()) {
-        std::fprintf(stderr, "frame_bench: Init failed\n");
+        std::fprintf(stderr, "frame_bench: %s\n", SDL_GetError());
         return 1;
     }
     screens[0] = bench::screen32();

@@ -59,8 +59,10 @@ int main(int argc, char *argv[])
         bench::remove_pictures(folder);
         return ok ? 0 : 1;
     }
-    if (!Init())
+    if (!Init()) {
+        std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
         return 1;
+    }
     front = low_red ? SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 32, 0x0000FF, 0x00FF00, 0xFF0000, 0)
                     : bench::screen32();
     static reference::Image image;

@@ -1,6 +1,8 @@
 // effect.cpp: the program's entry point, its main loop, the notices and the snapshots.
-#include "effect.h"
+#include "files.h"
+#include "forms.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -12,15 +14,6 @@ namespace {
 constexpr const char *FONT_NAME = "font.kvf";
 constexpr int NOTICE_X = 10, NOTICE_Y = 10;
 constexpr Uint32 SNAPSHOT_PAUSE_MS = 5;
-
-// "x" creates a snapshot only if no file has the name, so none is ever
-// replaced. NOTE: the handheld's C library may not know "x" (it came with C11);
-// there the existence test in save_shot stands alone, on a machine with one user.
-#ifdef __PSP__
-constexpr const char *SNAPSHOT_MODE = "wb";
-#else
-constexpr const char *SNAPSHOT_MODE = "wbx";
-#endif
 
 void press(int button)
 {
@@ -46,16 +39,24 @@ void press(int button)
 void show_notice(const char *text, Uint8 r, Uint8 g, Uint8 b)
 {
     SDL_FillRect(front, nullptr, 0);
-    SDL_PrintText(front, font, NOTICE_X, NOTICE_Y, SDL_MapRGB(front->format, r, g, b), text);
+    SDL_PrintText(front, font, NOTICE_X, NOTICE_Y, frame::map_rgb(front->format, r, g, b), text);
     SDL_UpdateRect(front, 0, 0, SCREEN_W, SCREEN_H);
 }
 
-bool exists(const char *name)
+SDL_Font *load_font()
 {
-    std::FILE *f = std::fopen(name, "rb"); // NOTE: succeeds for a directory too, which is what we want
-    if (f)
+    bool missing = false;
+    if (!files::plain_file(FONT_NAME, &missing)) {
+        if (!missing) // a missing font only leaves the notices out
+            std::fprintf(stderr, "omss: %s; the notices are left out\n", SDL_GetError());
+        return nullptr;
+    }
+    if (std::FILE *f = std::fopen(FONT_NAME, "rb"))
         std::fclose(f);
-    return f != nullptr;
+    else if (errno != ENOENT)
+        std::fprintf(stderr, "omss: couldn't load %s: %s; the notices are left out\n", FONT_NAME,
+                     files::reason(errno));
+    return SDL_InitFont(FONT_NAME);
 }
 
 // Releases what start-up brought up, in the fixed order: pictures, screen, font, joystick.
@@ -75,49 +76,76 @@ void save_shot()
 {
     static int counter = 0; // the last snapshot number this run used up
 
-    // A name already taken is skipped; the file is created exclusively ("x"),
-    // so even one made between the test and the creation is never replaced.
+    // A name that anything has is skipped, tested without opening it; the
+    // file is created only where nothing is, so even a name taken between
+    // the test and the creation is never replaced or written through.
     char name[1024] = "";
     SDL_RWops *file = nullptr;
-    bool tried = false; // a free name was tried
+    int error = 0;
+    bool tried = false; // a free name was tried, or one couldn't be tested
     while (!tried && counter < INT_MAX) {
         std::snprintf(name, sizeof name, "omss%d.bmp", ++counter);
-        if (exists(name))
+        const files::Name state = files::test_name(name, &error);
+        if (state == files::Name::taken)
             continue;
-        file = SDL_RWFromFile(name, SNAPSHOT_MODE);
-        tried = file || !exists(name); // created, or failed for another reason than the name
+        if (state == files::Name::free)
+            file = files::create_new(name, &error);
+        tried = file || error != EEXIST;
     }
-    if (!tried)
-        SDL_SetError("every snapshot number is taken");
 
     bool saved = false;
+    long shortfall = 0, size = 0;
     if (file) {
+        SDL_Surface *shot = frame::snapshot_surface(front);
         SDL_ClearError(); // NOTE: SDL_SaveBMP_RW reports any pending error as its own
-        saved = SDL_SaveBMP_RW(front, file, 1) == 0;
+        errno = 0;
+        if (shot)
+            saved = SDL_SaveBMP_RW(shot, file, 1) == 0;
+        else
+            SDL_RWclose(file);
+        error = saved ? 0 : errno; // NOTE: the failed write's, which SDL's error leaves out
+        if (shot != front)
+            SDL_FreeSurface(shot);
+        // NOTE: SDL's stdio stream drops fclose's result, so a last write
+        // that failed there shows only in the file's size.
+        if (saved)
+            saved = (shortfall = files::bmp_shortfall(name, &size)) == 0;
         if (!saved)
             std::remove(name); // ours, and incomplete
     }
-    if (!saved)
-        std::fprintf(stderr, "omss: couldn't save %s: %s\n", *name ? name : "a snapshot", SDL_GetError());
-
-    if (saved)
+    if (saved) {
         show_notice("Snap Shot Saved.", 255, 255, 255);
-    else
+    } else {
+        if (!tried)
+            std::fprintf(stderr, "omss: couldn't save a snapshot: every snapshot number is taken\n");
+        else if (!file)
+            std::fprintf(stderr, "omss: couldn't save %s in %s: %s\n", name, files::working_directory(),
+                         error ? files::reason(error) : SDL_GetError());
+        else if (shortfall)
+            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes short of its %ld\n", name, shortfall,
+                         size);
+        else
+            std::fprintf(stderr, "omss: couldn't save %s: %s\n", name, error ? files::reason(error) : SDL_GetError());
         show_notice("Snap Shot Failed.", 255, 0, 0);
+    }
     SDL_Delay(SNAPSHOT_PAUSE_MS);
 }
 
 extern "C" int SDL_main(int, char *[])
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        files::set_error("couldn't initialise SDL: %s", SDL_GetError());
         return -1;
+    }
     front = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 0, 0);
-    if (!front)
+    if (!front) {
+        files::set_error("couldn't set %dx%d video mode: %s", SCREEN_W, SCREEN_H, SDL_GetError());
         return -1;
+    }
     SDL_Joystick *joystick = SDL_JoystickOpen(0); // may be null: the loop then sees no buttons
     SDL_JoystickEventState(SDL_ENABLE);
 
-    font = SDL_InitFont(FONT_NAME); // without it there are no notices, and the run goes on
+    font = load_font(); // without it there are no notices, and the run goes on
     if (font)
         show_notice("Loading...", 255, 0, 0);
 

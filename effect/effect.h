@@ -39,8 +39,10 @@ extern SDL_Surface *front;
 extern SDL_Font *font;
 
 // Loads the pictures and fills the working image. A picture that can't be
-// loaded or is smaller than 480 x 272 stops it with one line on stderr naming
-// the file; it then returns false, leaving what it loaded in img for release.
+// loaded or is smaller than 480 x 272 stops it: it then returns false with
+// SDL's error naming the file and why (SDL_GetError()), leaving what it
+// loaded in img for release. Only plain files are read: a FIFO, a device or a
+// folder in the way of a name is never opened.
 // Pictures of another depth are converted to 24 bits per pixel once, here.
 // It also keeps a copy of each picture laid out like the working image for
 // the frame step, so the pictures must not change until release_pictures().
@@ -64,14 +66,17 @@ bool has_frame_form(const char *name);
 bool use_frame_form(const char *name);
 
 // Saves front as the next free "omss<N>.bmp", numbered from 1 in every run; a
-// name already taken is skipped and nothing is ever overwritten. Then shows
-// "Snap Shot Saved." on black, or "Snap Shot Failed." (with one line on
-// stderr) when the file couldn't be created or written; no partial file stays.
+// name that anything has (a file, a folder, a FIFO, a device, a link, even to
+// nothing) is skipped without being opened, and nothing is ever overwritten
+// or written through. Then shows "Snap Shot Saved." on black, or "Snap Shot
+// Failed." (with one line on stderr saying why) when the file couldn't be
+// created or written; no partial file stays.
 void save_shot();
 
-// Returns -1 when SDL, the screen or the pictures can't be brought up, 0 after
-// a quit event and the full shutdown. Does not call SDL_Quit(). A missing or
-// bad font only leaves the notices out.
+// Returns -1 when SDL, the screen or the pictures can't be brought up, with
+// SDL's error (SDL_GetError()) saying which and why, for the caller to print;
+// 0 after a quit event and the full shutdown. Does not call SDL_Quit(). A
+// missing or bad font only leaves the notices out.
 extern "C" int SDL_main(int argc, char *argv[]);
 
 #endif

@@ -57,7 +57,7 @@ const uint8_t *prepared_copy(const SDL_Surface *picture);
 
 // How the screen's format turns a cell into a pixel value (SDL_MapRGB's).
 enum class Mapping {
-    palette,        // SDL_MapRGB per pixel: it searches the palette
+    palette,        // SDL_MapRGB's palette search, or a table that gives its answers
     tables,         // the OR of three tables of one-channel values
     same_order,     // 8-bit channels, red lowest: the packed cell, byte 3 replaced by alpha
     reversed_order, // 8-bit channels, red in bits 16-23: red and blue trade places
@@ -71,8 +71,16 @@ struct ScreenMapping {
     Uint32 r[256], g[256], b[256];
 };
 
-// The mapping for format, rebuilt only when its fields change.
+// The mapping for format, rebuilt only when its fields (or palette) change.
 const ScreenMapping &mapping_for(SDL_PixelFormat *format);
+
+// SDL_MapRGB, and from the masks where SDL 1.2 can't (channels over 8 bits).
+Uint32 map_rgb(SDL_PixelFormat *format, Uint8 r, Uint8 g, Uint8 b);
+
+// What to hand SDL's BMP writer for screen: screen itself, or a new 24-bit
+// copy when SDL can't convert its channels (the caller frees it); null when
+// that can't be made, with SDL's error set.
+SDL_Surface *snapshot_surface(SDL_Surface *screen);
 
 // A 32-bit surface that takes the mapping's pixels as whole packed words.
 bool whole_words(const SDL_Surface *surface, const ScreenMapping &m);

@@ -2,8 +2,13 @@
 // laid out like the working image, and Init, which seeds the working image.
 #include "forms.h"
 
+#include "files.h"
 #include "pixelbuffer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +19,8 @@ namespace frame {
 
 namespace {
 
+using files::set_error;
+
 constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
 
 // The pictures' top-left 480 x 272 as cells (red, green, blue, 0), column-major
@@ -21,6 +28,88 @@ constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.b
 // was made from. NOTE: the pictures must not change after Init.
 alignas(64) uint8_t prepared[PICTURES][SCREEN_W][SCREEN_H][4];
 SDL_Surface *prepared_from[PICTURES];
+
+uint32_t le16(const unsigned char *p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+
+uint32_t le32(const unsigned char *p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+constexpr std::size_t HEAD = 64; // enough of a BMP for its sizes: 14 bytes, then 40 of the picture's header
+
+// Says what keeps a BMP from being a picture of at least 480 x 272, from its
+// first bytes b (all of them, or HEAD) and its size, before SDL reads it:
+// SDL's own words for a file cut short or damaged are misleading ("0-bpp BMP
+// images are not supported" for 20 bytes).
+bool check_bmp(const char *name, const unsigned char *b, std::size_t size)
+{
+    if (size == 0) {
+        set_error("couldn't load %s: the file is empty", name);
+        return false;
+    }
+    if (b[0] != 'B' || (size > 1 && b[1] != 'M')) {
+        set_error("couldn't load %s: it is not a BMP picture (a BMP file starts with \"BM\")", name);
+        return false;
+    }
+    constexpr std::size_t FILE_HEADER = 14;
+    const uint32_t header = size >= FILE_HEADER + 4 ? le32(b + FILE_HEADER) : 0;
+    const bool core = header == 12; // the oldest header: 16-bit sizes, no compression
+    const std::size_t needed = FILE_HEADER + (core ? 12 : std::min<uint32_t>(std::max<uint32_t>(header, 16), 40));
+    if (size < FILE_HEADER + 4 || size < needed) {
+        set_error("couldn't load %s: the file is cut short at %zu bytes, inside its header", name, size);
+        return false;
+    }
+    if ((!core && header < 16) || header > 1024) {
+        set_error("couldn't load %s: its BMP header is damaged (it says it is %u bytes long)", name,
+                  static_cast<unsigned>(header));
+        return false;
+    }
+    const int32_t w = core ? static_cast<int32_t>(le16(b + 18)) : static_cast<int32_t>(le32(b + 18));
+    const int32_t h = core ? static_cast<int32_t>(le16(b + 20)) : static_cast<int32_t>(le32(b + 22));
+    const uint32_t bits = le16(b + (core ? 24 : 28));
+    const uint32_t compression = !core && header >= 20 ? le32(b + 30) : 0;
+    const uint32_t packed_size = !core && header >= 24 ? le32(b + 34) : 0;
+    if (w <= 0 || h == 0 || h == INT32_MIN) { // a negative height is a picture stored top row first
+        set_error("couldn't load %s: its BMP header is damaged (it gives %ld x %ld pixels)", name,
+                  static_cast<long>(w), static_cast<long>(h));
+        return false;
+    }
+    const uint32_t rows = static_cast<uint32_t>(h < 0 ? -h : h);
+    if (w < SCREEN_W || rows < SCREEN_H) {
+        set_error("%s is %ld x %lu pixels; it needs at least %d x %d", name, static_cast<long>(w),
+                  static_cast<unsigned long>(rows), SCREEN_W, SCREEN_H);
+        return false;
+    }
+    const uint64_t offset = le32(b + 10);
+    uint64_t total = offset; // the bytes the header promises
+    bool too_large = false;
+    if (compression == 1 || compression == 2) { // RLE: only the packed size is known
+        total += packed_size;
+    } else {
+        const uint64_t stride = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4; // rows padded to 4 bytes
+        too_large = stride > (UINT64_MAX - offset) / rows;
+        total = too_large ? UINT64_MAX : offset + stride * rows;
+    }
+    if (size < total) {
+        if (too_large)
+            set_error("couldn't load %s: its header claims %ld x %lu pixels of %u bits, more than any file holds",
+                      name, static_cast<long>(w), static_cast<unsigned long>(rows), static_cast<unsigned>(bits));
+        else
+            set_error("couldn't load %s: the file is cut short at %zu of the %llu bytes its header gives", name, size,
+                      static_cast<unsigned long long>(total));
+        return false;
+    }
+    return true;
+}
+
+bool run_length_encoded(const unsigned char *b, std::size_t got)
+{
+    return got >= 34 && le32(b + 14) >= 20 && (le32(b + 30) == 1 || le32(b + 30) == 2);
+}
 
 // NOTE: classic SDL 1.2 keeps a BMP's bit count in a byte: 65304 bits per
 // pixel (0xFF18) comes back as 24 bits with rows of 0 bytes, 6152 (0x1808) as
@@ -40,22 +129,39 @@ bool whole(const SDL_Surface *s)
     return ((f->Rmask | f->Gmask | f->Bmask | f->Amask) >> bits) == 0;
 }
 
-// Loads one picture as a 24-bit surface, or says on stderr why it can't be used.
+// Loads one picture as a 24-bit surface of at least 480 x 272, or sets SDL's
+// error to why it can't be used.
 SDL_Surface *load_picture(const char *name)
 {
-    SDL_Surface *picture = SDL_LoadBMP_RW(SDL_RWFromFile(name, "rb"), 1);
+    unsigned char head[HEAD];
+    std::size_t got = 0;
+    long size = 0;
+    if (!files::read_start(name, head, HEAD, &got, &size, nullptr) ||
+        !check_bmp(name, head, static_cast<std::size_t>(size)))
+        return nullptr;
+    errno = 0;
+    SDL_RWops *file = SDL_RWFromFile(name, "rb");
+    if (!file) {
+        set_error("couldn't load %s: %s", name, errno ? files::reason(errno) : SDL_GetError());
+        return nullptr;
+    }
+    SDL_Surface *picture = SDL_LoadBMP_RW(file, 1);
     if (!picture) {
-        std::fprintf(stderr, "omss: couldn't load %s: %s\n", name, SDL_GetError());
+        set_error(run_length_encoded(head, got)
+                      ? "couldn't load %s: %s (it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads;"
+                        " save it uncompressed, e.g. with ImageMagick's -compress none)"
+                      : "couldn't load %s: %s",
+                  name, SDL_GetError());
         return nullptr;
     }
     if (!whole(picture)) {
-        std::fprintf(stderr, "omss: couldn't load %s: its bits per pixel are none a BMP can have\n", name);
+        set_error("couldn't load %s: its bits per pixel are none a BMP can have", name);
         SDL_FreeSurface(picture);
         return nullptr;
     }
     if (picture->w < SCREEN_W || picture->h < SCREEN_H) {
-        std::fprintf(stderr, "omss: %s is %d x %d pixels; it needs at least %d x %d\n", name, picture->w,
-                     picture->h, SCREEN_W, SCREEN_H);
+        set_error("%s is %d x %d pixels; it needs at least %d x %d", name, picture->w, picture->h, SCREEN_W,
+                  SCREEN_H);
         SDL_FreeSurface(picture);
         return nullptr;
     }
@@ -68,8 +174,8 @@ SDL_Surface *load_picture(const char *name)
     SDL_Surface *layout = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     SDL_Surface *converted = layout ? SDL_ConvertSurface(picture, layout->format, SDL_SWSURFACE) : nullptr;
     if (!converted)
-        std::fprintf(stderr, "omss: couldn't convert %s (%d bits per pixel) to 24 bits per pixel: %s\n", name,
-                     f->BitsPerPixel, SDL_GetError());
+        set_error("couldn't convert %s (%d bits per pixel) to 24 bits per pixel: %s", name, f->BitsPerPixel,
+                  SDL_GetError());
     SDL_FreeSurface(layout);
     SDL_FreeSurface(picture);
     return converted;

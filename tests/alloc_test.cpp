@@ -64,7 +64,8 @@ TEST(Allocation, NoneInAHundredFrameSteps)
         support::SurfacePtr screen = support::own(
             SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0], s.masks[1], s.masks[2], 0));
         front = screen.get();
-        const int frames = s.bits == 8 ? 10 : 100; // a palette is searched per pixel: slow
+        VennickSaysOmbrelIt(front); // a palette's table is made once, at its first frame
+        const int frames = 100;
         allocations = 0;
         counting = true;
         for (int frame = 0; frame < frames; ++frame) {

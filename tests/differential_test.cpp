@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -153,7 +154,109 @@ std::vector<Case> cases()
     return all;
 }
 
-// Named form_screen, so that a run can take one form or screen: --gtest_filter='*/sse2_*'.
+// ---- Paletted screens: every colour there is, against SDL_MapRGB
+
+struct PaletteCase {
+    const char *name;
+    int count;
+    SDL_Color (*colour)(int i);
+};
+
+void PrintTo(const PaletteCase &c, std::ostream *out)
+{
+    *out << c.name << ", " << c.count << " colours";
+}
+
+// The dummy driver's screen: 3 bits of red and green, 2 of blue, each
+// widened by repeating it. Colours halfway between two levels are ties.
+SDL_Color dummy_screens(int i)
+{
+    const auto widen = [](int v, int bits) { return Uint8(v << (8 - bits) | v << (8 - 2 * bits) >> bits); };
+    return {widen(i >> 5, 3), widen(i >> 2 & 7, 3), Uint8((i & 3) * 85), 0};
+}
+
+// Repeats: 17 colours over 256 entries, in a scattered order, two of them a
+// distance apart that leaves colours exactly between them.
+SDL_Color repeats(int i)
+{
+    static const SDL_Color few[17] = {{0, 0, 0, 0},     {2, 0, 0, 0},       {255, 255, 255, 0}, {128, 128, 128, 0},
+                                      {255, 0, 0, 0},   {0, 255, 0, 0},     {0, 0, 255, 0},     {10, 200, 30, 0},
+                                      {200, 10, 30, 0}, {30, 10, 200, 0},   {64, 64, 0, 0},     {0, 64, 64, 0},
+                                      {64, 0, 64, 0},   {190, 190, 60, 0},  {60, 190, 190, 0},  {190, 60, 190, 0},
+                                      {100, 100, 101, 0}};
+    return few[(i * 7) % 17];
+}
+
+// A few entries, the rest of the palette unused.
+SDL_Color sixteen(int i)
+{
+    return {Uint8(i * 17), Uint8(255 - i * 17), Uint8(i % 4 * 85), 0};
+}
+
+// The dummy driver's colours with fourth bytes that differ, which SDL 2 may
+// weigh in its search: ties are SDL_MapRGB's own then.
+SDL_Color fourth_bytes(int i)
+{
+    SDL_Color c = dummy_screens(i);
+    c.unused = Uint8(i);
+    return c;
+}
+
+class Palette : public testing::TestWithParam<PaletteCase> {};
+
+// CopyBuffer of the whole colour cube, a screen at a time, and then a frame
+// after the palette changed: every pixel is what SDL_MapRGB gives.
+TEST_P(Palette, EveryColourIsWhatSDLMapRGBGivesAndAChangedPaletteIsSeen)
+{
+    const PaletteCase &c = GetParam();
+    SurfacePtr screen = own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 8, 0, 0, 0, 0));
+    ASSERT_NE(screen, nullptr);
+    std::vector<SDL_Color> colours(c.count);
+    for (int i = 0; i < c.count; ++i)
+        colours[i] = c.colour(i);
+    SDL_SetColors(screen.get(), colours.data(), 0, c.count);
+    front = screen.get();
+    SDL_PixelFormat *format = screen->format;
+    const auto check_screen = [&](uint32_t first, const char *when) {
+        for (int x = 0; x < SCREEN_W; ++x)
+            for (int y = 0; y < SCREEN_H; ++y) {
+                const uint8_t *cell = back_buffer[x][y];
+                const Uint8 got = static_cast<Uint8 *>(screen->pixels)[y * screen->pitch + x];
+                const Uint32 want = SDL_MapRGB(format, cell[0], cell[1], cell[2]);
+                if (got != want)
+                    return testing::AssertionResult(false) << when << ": colour " << int(cell[0]) << "," << int(cell[1])
+                                                           << "," << int(cell[2]) << " gave " << int(got) << ", not "
+                                                           << want << " (screen from " << first << ")";
+            }
+        return testing::AssertionSuccess();
+    };
+    constexpr uint32_t CUBE = 1u << 24;
+    for (uint32_t first = 0; first < CUBE; first += SCREEN_W * SCREEN_H) {
+        uint32_t colour = first;
+        for (auto &column : back_buffer)
+            for (auto &cell : column) {
+                const uint32_t v = colour < CUBE ? colour : CUBE - 1;
+                cell[0] = uint8_t(v >> 16), cell[1] = uint8_t(v >> 8), cell[2] = uint8_t(v);
+                ++colour;
+            }
+        CopyBuffer(front);
+        ASSERT_TRUE(check_screen(first, "the cube"));
+    }
+    std::rotate(colours.begin(), colours.begin() + 1, colours.end());
+    colours[0] = {7, 7, 7, 0};
+    SDL_SetColors(screen.get(), colours.data(), 0, c.count);
+    CopyBuffer(front);
+    EXPECT_TRUE(check_screen(CUBE - SCREEN_W * SCREEN_H, "after the palette changed"));
+    front = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, Palette,
+                         testing::Values(PaletteCase{"dummy_screens", 256, dummy_screens},
+                                         PaletteCase{"repeats", 256, repeats}, PaletteCase{"sixteen", 16, sixteen},
+                                         PaletteCase{"fourth_bytes_differ", 256, fourth_bytes}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Named form_screen, so that a run can take one form: --gtest_filter='*/sse2_*'.
 INSTANTIATE_TEST_SUITE_P(Forms, Differential, testing::ValuesIn(cases()), [](const auto &info) {
     return std::string(info.param.form) + "_" + info.param.screen.name;
 });

@@ -43,6 +43,8 @@ TEST_F(Session, DrawsEveryPassFromTheImageAndDriftsAsTheButtonsSay)
                 {8, button_down(4)}, {9, button_down(13)}, {10, button_down(0)}, {11, button_up(0)}};
     o.quit_at = 13;
     const Record &r = session::run(o);
+    if (session::no_screen_on_this_display(r))
+        GTEST_SKIP() << r.sdl_error;
     ASSERT_TRUE(r.returned) << session::child_stderr();
     EXPECT_EQ(r.result, 0) << session::child_stderr();
     ASSERT_LE(r.polls, session::MAX_PASSES);
@@ -113,6 +115,7 @@ TEST_F(Session, QueuedPressesTakeOnePassEachAndEventsAfterTheQuitAreNeverRead)
 struct StartFailure {
     const char *name;
     Options options;
+    const char *error; // what SDL's error then says
 };
 
 class FailedStart : public Session, public testing::WithParamInterface<StartFailure> {};
@@ -122,9 +125,11 @@ TEST_P(FailedStart, ReturnsMinusOneBeforeLoadingAnything)
     const Record &r = session::run(GetParam().options);
     ASSERT_TRUE(r.returned);
     EXPECT_EQ(r.result, -1);
-    EXPECT_EQ(r.opens, 0) << "no picture is opened";
+    EXPECT_EQ(r.opens, 0) << "no file is opened";
     EXPECT_EQ(r.polls, 0);
     EXPECT_EQ(r.updates, 0);
+    EXPECT_NE(std::string(r.sdl_error).find(GetParam().error), std::string::npos) << r.sdl_error;
+    EXPECT_EQ(session::child_stderr(), "") << "SDL_main prints nothing: the start-up prints SDL's error";
 }
 
 Options no_video_driver()
@@ -142,8 +147,9 @@ Options no_video_mode()
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, FailedStart,
-                         testing::Values(StartFailure{"sdl_init", no_video_driver()},
-                                         StartFailure{"video_mode", no_video_mode()}),
+                         testing::Values(StartFailure{"sdl_init", no_video_driver(), "couldn't initialise SDL: "},
+                                         StartFailure{"video_mode", no_video_mode(),
+                                                      "couldn't set 480x272 video mode: scripted video mode failure"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Session, AMissingPictureEndsTheStartBeforeTheFirstFrameAndReleasesTheRest)
@@ -154,9 +160,9 @@ TEST_F(Session, AMissingPictureEndsTheStartBeforeTheFirstFrameAndReleasesTheRest
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.polls, 0);
     EXPECT_TRUE(r.pictures_released);
-    const std::string err = session::child_stderr();
-    EXPECT_NE(err.find("img3.bmp"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(std::string(r.sdl_error).find("couldn't load img3.bmp: there is no such file in "), std::string::npos)
+        << r.sdl_error;
+    EXPECT_EQ(session::child_stderr(), "") << "SDL_main prints nothing: the start-up prints SDL's error";
 }
 
 } // namespace

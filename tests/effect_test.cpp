@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
 #include <random>
 #include <vector>
 
@@ -395,7 +397,7 @@ Rgb two_colours(int x, int y)
 struct PictureCase {
     const char *name;
     std::function<void(const std::string &path)> write; // writes img2.bmp; none leaves it missing
-    const char *message;                                // on stderr; empty when the picture loads
+    const char *message;                                // in SDL's error; empty when the picture loads
     Rgb (*colour)(int, int) = blocks;                   // what a loaded picture shows
     bool either = false; // one SDL 1.2 reads it, another may not: the message or the picture
 };
@@ -405,19 +407,20 @@ std::vector<uint8_t> good_bmp()
     return support::bmp_bytes(SCREEN_W, SCREEN_H, 24, [](int x, int y) { return pattern(1, x, y); });
 }
 
-// A 24-bit picture whose header claims another bit count, with bytes enough
-// after it for the rows that count asks for.
-void write_bit_count(const std::string &path, int bits, int w = 480, int h = 272)
+// A 24-bit 480 x 272 picture whose header claims another bit count; with
+// fill, followed by as many bytes as rows of that count need.
+void write_bit_count(const std::string &path, int bits, bool fill = false)
 {
-    auto b = support::bmp_bytes(w, h, 24, blocks);
+    auto b = support::bmp_bytes(SCREEN_W, SCREEN_H, 24, blocks);
     b[28] = static_cast<uint8_t>(bits), b[29] = static_cast<uint8_t>(bits >> 8);
-    b.resize(b.size() + static_cast<size_t>(w) * h * 32, 0);
+    if (fill)
+        b.resize(54 + static_cast<size_t>(SCREEN_W * bits + 31) / 32 * 4 * SCREEN_H, 0);
     support::write_file(path, b);
 }
 
 class BadPicture : public EffectTest, public testing::WithParamInterface<PictureCase> {};
 
-TEST_P(BadPicture, StopsInitWithALineNamingTheFileOrIsConverted)
+TEST_P(BadPicture, StopsInitWithSDLsErrorNamingTheFileAndWhyOrIsConverted)
 {
     const PictureCase &c = GetParam();
     support::TempDir dir;
@@ -425,20 +428,20 @@ TEST_P(BadPicture, StopsInitWithALineNamingTheFileOrIsConverted)
     std::remove("img2.bmp");
     if (c.write)
         c.write("img2.bmp");
+    SDL_ClearError();
     testing::internal::CaptureStderr();
     const bool ok = Init();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStderr(), err = SDL_GetError();
+    EXPECT_EQ(out, "") << "Init prints nothing: the start-up prints SDL's error";
     if (*c.message && !(c.either && ok)) {
         EXPECT_FALSE(ok);
         EXPECT_NE(err.find("img2.bmp"), std::string::npos) << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(img[0], nullptr) << "the pictures loaded before stay for release";
         EXPECT_EQ(img[1], nullptr);
         return;
     }
     ASSERT_TRUE(ok) << err;
-    EXPECT_EQ(err, "");
     for (SDL_Surface *p : img)
         ASSERT_EQ(p->format->BitsPerPixel, 24);
     for (int x = 0; x < SCREEN_W; ++x)
@@ -456,28 +459,54 @@ TEST_P(BadPicture, StopsInitWithALineNamingTheFileOrIsConverted)
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BadPicture,
     testing::Values(
-        PictureCase{"missing", nullptr, "couldn't load"},
-        PictureCase{"empty", [](const std::string &p) { support::write_file(p, {}); }, "couldn't load"},
-        PictureCase{"truncated_header",
+        PictureCase{"missing", nullptr, "there is no such file in /tmp/omss-test-"},
+        PictureCase{"empty", [](const std::string &p) { support::write_file(p, {}); }, "the file is empty"},
+        PictureCase{"cut_to_20_bytes",
+                    [](const std::string &p) {
+                        auto b = good_bmp();
+                        b.resize(20);
+                        support::write_file(p, b);
+                    },
+                    "cut short at 20 bytes, inside its header"},
+        PictureCase{"cut_to_30_bytes",
                     [](const std::string &p) {
                         auto b = good_bmp();
                         b.resize(30);
                         support::write_file(p, b);
                     },
-                    "couldn't load"},
+                    "cut short at 30 bytes, inside its header"},
         PictureCase{"truncated_pixels",
                     [](const std::string &p) {
                         auto b = good_bmp();
                         b.resize(b.size() - 5000);
                         support::write_file(p, b);
                     },
-                    "couldn't load"},
+                    "cut short at 386734 of the 391734 bytes its header gives"},
         PictureCase{"not_a_bmp",
                     [](const std::string &p) {
                         const std::string text = "this is not a picture\n";
                         support::write_file(p, std::vector<uint8_t>(text.begin(), text.end()));
                     },
-                    "couldn't load"},
+                    "not a BMP picture"},
+        PictureCase{"height_int_min",
+                    [](const std::string &p) {
+                        auto b = good_bmp();
+                        b[22] = b[23] = b[24] = 0, b[25] = 0x80;
+                        support::write_file(p, b);
+                    },
+                    "header is damaged (it gives 480 x -2147483648 pixels)"},
+        PictureCase{"folder", [](const std::string &p) { std::filesystem::create_directory(p); },
+                    "it is a folder, not a file"},
+        PictureCase{"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                    "it is a FIFO (named pipe), not a file"},
+        PictureCase{"link_to_nothing", [](const std::string &p) { std::filesystem::create_symlink("gone.bmp", p); },
+                    "it is a link to nothing"},
+        PictureCase{"link_to_a_picture",
+                    [](const std::string &p) {
+                        support::write_bmp("elsewhere.bmp", 480, 272, 24, blocks);
+                        std::filesystem::create_symlink("elsewhere.bmp", p);
+                    },
+                    ""},
         PictureCase{"narrow",
                     [](const std::string &p) { support::write_bmp(p, 479, 272, 24, blocks); },
                     "479 x 272"},
@@ -492,11 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, blocks); }, ""},
         PictureCase{"rle8",
                     [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
-                    "couldn't load", blocks, true},
-        // bit counts classic SDL reads as 24 with rows of 0 bytes, as 8 without a palette, as they are
+                    "it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads", blocks, true},
+        // Bit counts classic SDL keeps in a byte: as 24 with rows of 0 bytes and as 8
+        // without a palette (files too short for the rows they claim), and 40 bits,
+        // five bytes a pixel, in a file that holds them.
         PictureCase{"bit_count_0xFF18", [](const std::string &p) { write_bit_count(p, 0xFF18); }, "couldn't load"},
         PictureCase{"bit_count_0x1808", [](const std::string &p) { write_bit_count(p, 0x1808); }, "couldn't load"},
-        PictureCase{"bit_count_245", [](const std::string &p) { write_bit_count(p, 245, 8, 8); }, "couldn't load"},
+        PictureCase{"bit_count_40", [](const std::string &p) { write_bit_count(p, 40, true); }, "couldn't load"},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {
                         auto b = support::bmp_bytes(4, 4, 24, blocks);
@@ -504,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
                             b[at] = 0xA0, b[at + 1] = 0x86, b[at + 2] = 0x01, b[at + 3] = 0;
                         support::write_file(p, b);
                     },
-                    "couldn't load"}),
+                    "cut short at 102 of the 30000000054 bytes its header gives"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -31,7 +31,7 @@ extern "C" {
 int __real_SDL_PollEvent(SDL_Event *);
 void __real_SDL_UpdateRect(SDL_Surface *, Sint32, Sint32, Uint32, Uint32);
 SDL_Surface *__real_SDL_SetVideoMode(int, int, int, Uint32);
-SDL_RWops *__real_SDL_RWFromFile(const char *, const char *);
+std::FILE *__real_fopen(const char *, const char *);
 void __real_SDL_FreeSurface(SDL_Surface *);
 
 int __wrap_SDL_PollEvent(SDL_Event *event)
@@ -49,7 +49,11 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
                 p.drawn[y][x] = support::surface_rgb(front, x, y);
                 const uint8_t *cell = back_buffer[x][y];
                 support::Rgb want;
-                SDL_GetRGB(SDL_MapRGB(front->format, cell[0], cell[1], cell[2]), front->format, &want.r, &want.g, &want.b);
+                if (support::wide_channels(front->format)) // each channel's top 8 bits are the cell's
+                    want = {cell[0], cell[1], cell[2]};
+                else
+                    SDL_GetRGB(SDL_MapRGB(front->format, cell[0], cell[1], cell[2]), front->format, &want.r, &want.g,
+                               &want.b);
                 p.mismatched += !(want == p.drawn[y][x]);
             }
     }
@@ -110,14 +114,14 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int w, int h, int bits, Uint32 flags)
     return screen;
 }
 
-SDL_RWops *__wrap_SDL_RWFromFile(const char *file, const char *mode)
+std::FILE *__wrap_fopen(const char *file, const char *mode)
 {
     if (record && record->opens < MAX_LOG) {
         std::snprintf(record->opened[record->opens], sizeof record->opened[0], "%s", file);
         std::snprintf(record->modes[record->opens], sizeof record->modes[0], "%s", mode);
         ++record->opens;
     }
-    return __real_SDL_RWFromFile(file, mode);
+    return __real_fopen(file, mode);
 }
 
 void __wrap_SDL_FreeSurface(SDL_Surface *s)
@@ -171,6 +175,7 @@ const Record &run(const Options &opts)
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        alarm(120); // a session that blocks (on a FIFO, say) ends as a failure, not a hung test
         if (!std::freopen("stderr.txt", "w", stderr))
             _exit(3);
         if (opts.video_driver)
@@ -209,6 +214,13 @@ std::string child_stderr()
 {
     const std::vector<uint8_t> bytes = support::read_file("stderr.txt");
     return std::string(bytes.begin(), bytes.end());
+}
+
+bool no_screen_on_this_display(const Record &r)
+{
+    const char *depth = std::getenv("XVFB_DEPTH");
+    return r.result == -1 && depth && std::strcmp(depth, "8") == 0 && SDL_Linked_Version()->patch >= 50 &&
+           std::strstr(r.sdl_error, "couldn't set 480x272 video mode");
 }
 
 int pass_of_press(const Record &r, int button, int n)

@@ -1,7 +1,7 @@
 // session.h: runs the real SDL_main in a child process with scripted events.
 //
 // The test binary wraps SDL_PollEvent, SDL_UpdateRect, SDL_SetVideoMode,
-// SDL_RWFromFile and SDL_FreeSurface at link time. At each pass's poll it
+// fopen and SDL_FreeSurface at link time. At each pass's poll it
 // pushes the events scripted for that pass into SDL's own queue, then polls
 // it for real, and records what the pass drew. A fresh process per session
 // gives fresh program state; the record lives in memory shared with the parent.
@@ -44,13 +44,13 @@ struct Pass {
 struct Record {
     int result;
     bool returned;                    // SDL_main came back (no crash, no hang)
-    char sdl_error[256];              // SDL_GetError() after a failed start
+    char sdl_error[640];              // SDL_GetError() after a failed start
     int screen_bits;
     int polls, updates, partial_updates;
     int updates_before_first_poll;
     int set_video_mode_calls;
     int opens;
-    char opened[MAX_LOG][80];         // names given to SDL_RWFromFile, in order
+    char opened[MAX_LOG][80];         // names the program gave fopen, in order
     char modes[MAX_LOG][8];
     support::Rgb loading[H][W];       // the screen at the last update before the first pass
     int frees;                        // SDL_FreeSurface calls after the loop, in order
@@ -79,6 +79,10 @@ std::string child_stderr();
 // The pass that polled the n-th press of a button (from 0), or -1. A window
 // may take passes of its own for its events, so scripted presses can arrive late.
 int pass_of_press(const Record &r, int button, int n = 0);
+
+// The SDL-2-based SDL 1.2 has no renderer for an 8-bit X display: there the
+// screen can't be opened, and says so; a test on such a display is skipped.
+bool no_screen_on_this_display(const Record &r);
 
 // Expected selectors after an event, as the controls say.
 void apply(const Pass &p, int32_t fade[3]);

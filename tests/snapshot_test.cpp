@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +98,8 @@ TEST_F(Snapshots, SaveTheFrameOfTheirPassAndConfirmWhileTheLoadingNoticeShowsFir
     o.script = {{2, button_down(3)}, {3, button_up(3)}};
     o.quit_at = 4;
     const Record &r = session::run(o);
+    if (session::no_screen_on_this_display(r))
+        GTEST_SKIP() << r.sdl_error;
     ASSERT_EQ(r.result, 0) << session::child_stderr();
     EXPECT_EQ(session::child_stderr(), "");
 
@@ -120,10 +124,16 @@ TEST_F(Snapshots, SaveTheFrameOfTheirPassAndConfirmWhileTheLoadingNoticeShowsFir
     ASSERT_LT(k + 1, r.polls);
     support::SurfacePtr saved = support::own(SDL_LoadBMP("omss1.bmp"));
     ASSERT_NE(saved, nullptr);
+    // NOTE: from 5- and 6-bit channels SDL's writer widens without repeating
+    // the bits as SDL_GetRGB does: the file is then as near as those hold.
+    const int slack = r.screen_bits == 15 || r.screen_bits == 16 ? 7 : 0;
     for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x)
-            ASSERT_EQ(support::surface_rgb(saved.get(), x, y), r.pass[k].drawn[y][x])
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const Rgb got = support::surface_rgb(saved.get(), x, y), want = r.pass[k].drawn[y][x];
+            ASSERT_TRUE(std::abs(got.r - want.r) <= slack && std::abs(got.g - want.g) <= slack &&
+                        std::abs(got.b - want.b) <= slack)
                 << "the file is not the frame its pass drew, at " << x << "," << y;
+        }
 
     EXPECT_TRUE(shows(r.pass[k].shown, "Snap Shot Saved.", is_white)) << "the pass ends showing the confirmation";
     EXPECT_EQ(r.pass[k + 1].mismatched, 0) << "the next pass draws a frame again";
@@ -185,10 +195,79 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"omss3.bmp", "omss6.bmp", "omss7.bmp"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Anything that has a name is skipped without being opened, waited on or
+// written through, and the press saves under the next name.
+struct InTheWay {
+    const char *name;
+    void (*make)(); // something at omss1.bmp
+};
+
+// What is at a name, as far as the run could change it.
+std::string state_of(const std::string &name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status s = fs::symlink_status(name, ec);
+    std::string state = std::to_string(static_cast<int>(s.type())) + " " + std::to_string(static_cast<int>(s.permissions()));
+    if (s.type() == fs::file_type::symlink)
+        state += " -> " + fs::read_symlink(name, ec).string();
+    if (s.type() == fs::file_type::regular) {
+        const std::vector<uint8_t> bytes = support::read_file(name);
+        state += " " + std::string(bytes.begin(), bytes.end());
+    }
+    return state;
+}
+
+class InTheWayOfAName : public Snapshots, public testing::WithParamInterface<InTheWay> {};
+
+TEST_P(InTheWayOfAName, IsSkippedUntouchedAndThePressSavesUnderTheNextName)
+{
+    write_font();
+    support::write_file("elsewhere.txt", {'k', 'e', 'e', 'p'});
+    GetParam().make();
+    const std::string before = state_of("omss1.bmp"), elsewhere = state_of("elsewhere.txt");
+    Options o;
+    o.script = {{1, button_down(3)}};
+    o.quit_at = 3;
+    const Record &r = session::run(o);
+    ASSERT_TRUE(r.returned) << "the run blocked or died";
+    ASSERT_EQ(r.result, 0) << session::child_stderr();
+    EXPECT_EQ(session::child_stderr(), "");
+    const int k = session::pass_of_press(r, 3);
+    ASSERT_GE(k, 0);
+    EXPECT_TRUE(shows(r.pass[k].shown, "Snap Shot Saved.", is_white)) << "the first press saves";
+    EXPECT_EQ(state_of("omss1.bmp"), before);
+    EXPECT_EQ(state_of("elsewhere.txt"), elsewhere) << "written through a link";
+    EXPECT_FALSE(support::file_exists("gone.bmp")) << "a link to nothing was followed";
+    support::SurfacePtr saved = support::own(SDL_LoadBMP("omss2.bmp"));
+    EXPECT_NE(saved, nullptr) << "no omss2.bmp";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, InTheWayOfAName,
+    testing::Values(InTheWay{"fifo", [] { ASSERT_EQ(mkfifo("omss1.bmp", 0644), 0); }},
+                    InTheWay{"folder", [] { std::filesystem::create_directory("omss1.bmp"); }},
+                    InTheWay{"unreadable_file",
+                             [] {
+                                 support::write_file("omss1.bmp", {'o', 'l', 'd'});
+                                 std::filesystem::permissions("omss1.bmp", std::filesystem::perms::none);
+                             }},
+                    InTheWay{"link_to_nothing", [] { std::filesystem::create_symlink("gone.bmp", "omss1.bmp"); }},
+                    InTheWay{"link_to_a_file", [] { std::filesystem::create_symlink("elsewhere.txt", "omss1.bmp"); }},
+                    InTheWay{"link_to_a_fifo",
+                             [] {
+                                 ASSERT_EQ(mkfifo("pipe", 0644), 0);
+                                 std::filesystem::create_symlink("pipe", "omss1.bmp");
+                             }},
+                    InTheWay{"link_to_a_device", [] { std::filesystem::create_symlink("/dev/null", "omss1.bmp"); }},
+                    InTheWay{"link_to_itself", [] { std::filesystem::create_symlink("omss1.bmp", "omss1.bmp"); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct FailureCase {
     const char *name;
     long file_size_limit;
     bool folder_removed;
+    const char *reason; // in both lines on stderr
 };
 
 class FailedSnapshot : public Snapshots, public testing::WithParamInterface<FailureCase> {};
@@ -216,6 +295,7 @@ TEST_P(FailedSnapshot, ShowsTheFailureSaysWhyAndLeavesNoFile)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_NE(err.find("omss1.bmp"), std::string::npos) << err;
     EXPECT_NE(err.find("omss2.bmp"), std::string::npos) << "the failed number is used up\n" << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     if (!c.folder_removed) {
         EXPECT_FALSE(support::file_exists("work/omss1.bmp")) << "an incomplete file was left";
         EXPECT_FALSE(support::file_exists("work/omss2.bmp"));
@@ -223,8 +303,8 @@ TEST_P(FailedSnapshot, ShowsTheFailureSaysWhyAndLeavesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedSnapshot,
-                         testing::Values(FailureCase{"no_room", 100000, false},
-                                         FailureCase{"folder_gone", 0, true}),
+                         testing::Values(FailureCase{"no_room", 100000, false, "the file would be too large (File too large)"},
+                                         FailureCase{"folder_gone", 0, true, "it, or its folder, is missing"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Snapshots, WithoutAFontTheFileIsStillSavedAndTheConfirmationIsBlack)

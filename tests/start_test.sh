@@ -1,12 +1,19 @@
 #!/bin/sh
 # start_test.sh OMSS FOLDER: how the built program starts, or why it can't:
-# each case checks the exit status and what stderr says. FOLDER holds the
-# pictures and font the build made.
+# each case checks the exit status and what stderr says; then the window on
+# every depth that Xvfb offers. FOLDER holds the pictures and font the build
+# made. OMSS_EXPECT_SDL=1.2.60 says the SDL-2-based SDL 1.2 runs it.
 set -eu
-omss=$1
-from=$2
+omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+from=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+server=
+cleanup() {
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 fail() {
     echo "start_test: $*" >&2
@@ -14,18 +21,24 @@ fail() {
     failures=$((failures + 1))
 }
 
-# SETUP ENV...: a fresh folder with the pictures and the font, SETUP run in it,
-# then the program with ENV; sets status
-run() {
+# SETUP ENV...: a fresh folder with the pictures and the font, SETUP run in
+# it, then the program with ENV and the arguments in $args; sets status
+args=
+fresh() {
     rm -rf "$work/run" && mkdir "$work/run"
     cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$from"/font.kvf "$work/run/"
+}
+run() {
+    fresh
     (cd "$work/run" && eval "$1")
     shift
     status=0
-    (cd "$work/run" && timeout 3 env "$@" "$omss" </dev/null >"$work/out.txt" 2>"$work/err.txt") || status=$?
+    # shellcheck disable=SC2086
+    (cd "$work/run" && timeout 3 env "$@" "$omss" $args </dev/null >"$work/out.txt" 2>"$work/err.txt") || status=$?
 }
 
-# STATUS PATTERN SETUP ENV...: the exit status and a line stderr must hold
+# STATUS PATTERN SETUP ENV...: the exit status and a line stderr must
+# hold: the only line, or for status 2 the one before the usage line
 check() {
     expect=$1 pattern=$2
     shift 2
@@ -33,18 +46,72 @@ check() {
     [ "$status" -eq "$expect" ] || fail "$* gave exit status $status, not $expect"
     if [ -n "$pattern" ]; then
         grep -q -- "$pattern" "$work/err.txt" || fail "$*: stderr does not say \"$pattern\""
-        [ "$(wc -l <"$work/err.txt")" -eq 1 ] || fail "$*: more than one line on stderr"
+        lines=1
+        [ "$expect" -eq 2 ] && lines=2 && { tail -n 1 "$work/err.txt" | grep -q '^usage: omss ' || fail "$*: no usage line"; }
+        [ "$(wc -l <"$work/err.txt")" -eq "$lines" ] || fail "$*: not $lines line(s) on stderr"
     fi
 }
 
 # 124: still running when timeout ended it, three seconds on: a working run
 check 1 "no display to open a window on" ":" -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY
-check 1 "couldn't initialise SDL" ":" SDL_VIDEODRIVER=no-such-driver
-check 1 "couldn't load img3.bmp" "rm img3.bmp" SDL_VIDEODRIVER=dummy
+# Classic SDL meets an unknown driver in SDL_Init, the SDL-2-based one when it opens the screen.
+check 1 "couldn't \(initialise SDL\|set 480x272 video mode\): .*" ":" SDL_VIDEODRIVER=no-such-driver
+check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working directory" "rm img3.bmp" SDL_VIDEODRIVER=dummy
+check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
 check 124 "" ":" SDL_VIDEODRIVER=dummy # no joystick on this machine: runs without buttons
 check 124 "Error invalid font file format!" "printf '\\234\\377\\377\\377\\373\\000\\000\\000' > font.kvf" SDL_VIDEODRIVER=dummy
 check 124 "" "rm font.kvf" SDL_VIDEODRIVER=dummy
+check 124 "couldn't load font.kvf: it is a FIFO (named pipe), not a file; the notices are left out" \
+    "rm font.kvf && mkfifo font.kvf" SDL_VIDEODRIVER=dummy
+
+# The command line.
+args="--help" check 0 "" ":" SDL_VIDEODRIVER=dummy
+grep -q -- "--fps N" "$work/out.txt" || fail "--help does not tell --fps"
+[ ! -s "$work/err.txt" ] || fail "--help wrote to stderr"
+for a in "--fps 0" "--fps 30" "--fps=1000"; do
+    args=$a check 124 "" ":" SDL_VIDEODRIVER=dummy
+done
+for a in "--fps" "--fps abc" "--fps -1" "--fps 1001" "--fps 12x" "--fps="; do
+    args=$a check 2 "omss: --fps takes a whole number of frames a second from 0 to 1000" ":" SDL_VIDEODRIVER=dummy
+done
+args="--fast" check 2 'omss: unknown argument "--fast"' ":" SDL_VIDEODRIVER=dummy
+args=
+
+# A display that can't be reached, or refuses: one line naming it, never
+# SDL's text art in the terminal (or into stdout).
+check 1 'couldn.t open a window on display ":999"' ":" -u SDL_VIDEODRIVER DISPLAY=:999
+[ "$(wc -c <"$work/out.txt")" -lt 4096 ] || fail "DISPLAY=:999 wrote $(wc -c <"$work/out.txt") bytes to stdout"
+mkfifo "$work/display"
+# The server takes the cookie whatever display it names; a client looks for its display's.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+touch "$work/server-auth" "$work/auth"
+xauth -q -f "$work/server-auth" add :0 . "$cookie"
+Xvfb -displayfd 3 -auth "$work/server-auth" -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+server=$!
+read -r display <"$work/display"
+xauth -q -f "$work/auth" add ":$display" . "$cookie"
+check 1 "couldn't open a window on display \":$display\"; it said: Authorization required" ":" \
+    -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
+check 124 "" ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/auth"
+kill "$server" && wait "$server" 2>/dev/null || true
+server=
+
+# Every depth Xvfb offers: the effect in the window (ImageMagick's import
+# reads 30-bit screens, xwd doesn't). The SDL-2-based library has no 8-bit
+# renderer: it can only say so.
+for depth in 8 15 16 24 30; do
+    fresh
+    (cd "$work/run" && SDL_VIDEODRIVER=x11 XVFB_DEPTH=$depth "$here/with-xvfb" sh -c \
+        "\"$omss\" >\"$work/out.txt\" 2>\"$work/err.txt\" & p=\$!; sleep 1.5; import -window root -crop 480x272+0+0 \"$work/shot.png\"; kill \$p 2>/dev/null; wait \$p") || true
+    if [ "$depth" = 8 ] && [ "${OMSS_EXPECT_SDL:-}" = 1.2.60 ]; then
+        grep -q "couldn't set 480x272 video mode" "$work/err.txt" || fail "depth 8: no clear failure"
+        continue
+    fi
+    colours=$(identify -format '%k' "$work/shot.png" 2>/dev/null || echo 0)
+    [ "$colours" -gt 50 ] || fail "depth $depth: the window shows $colours colours, not the effect"
+    [ ! -s "$work/err.txt" ] || fail "depth $depth: the run wrote to stderr"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "start_test: ok"

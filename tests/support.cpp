@@ -213,8 +213,23 @@ Rgb surface_rgb(SDL_Surface *s, int x, int y)
     else
         std::memcpy(&value, p, bytes); // little-endian: the low bytes of the word
     Rgb c;
+    const SDL_PixelFormat *f = s->format;
+    if (wide_channels(f)) {
+        const auto top8 = [value](Uint32 mask, Uint8 shift) {
+            int bits = 0;
+            for (Uint32 m = mask; m; m &= m - 1)
+                ++bits;
+            return uint8_t(((value & mask) >> shift) >> (bits - 8));
+        };
+        return {top8(f->Rmask, f->Rshift), top8(f->Gmask, f->Gshift), top8(f->Bmask, f->Bshift)};
+    }
     SDL_GetRGB(value, s->format, &c.r, &c.g, &c.b);
     return c;
+}
+
+bool wide_channels(const SDL_PixelFormat *f)
+{
+    return !f->palette && (f->Rloss > 8 || f->Gloss > 8 || f->Bloss > 8);
 }
 
 } // namespace support

@@ -69,8 +69,13 @@ void write_pictures(const std::string &folder = ".", const PictureColour &colour
 const std::array<SDL_Color, 256> &palette8();
 void set_palette8(SDL_Surface *surface); // a paletted surface gets palette8()
 
-// Red, green, blue of the pixel a surface holds at (x, y), in its own format.
+// Red, green, blue of the pixel a surface holds at (x, y), in its own format;
+// for channels wider than 8 bits their top 8 bits.
 Rgb surface_rgb(SDL_Surface *s, int x, int y);
+
+// A channel wider than 8 bits (a 30-bit display), which classic SDL 1.2's
+// SDL_GetRGB and SDL_MapRGB get wrong: its loss reads 8 minus its width.
+bool wide_channels(const SDL_PixelFormat *f);
 
 } // namespace support
 

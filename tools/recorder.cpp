@@ -88,8 +88,10 @@ int main(int argc, char *argv[])
     }
     seed = static_cast<time_t>(seed_value);
 
-    if (!Init()) // says which picture it could not use
+    if (!Init()) { // SDL's error says which picture it could not use, and why
+        std::fprintf(stderr, "recorder: %s\n", SDL_GetError());
         return 1;
+    }
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> screen(
         SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0), SDL_FreeSurface);
     if (!screen) {

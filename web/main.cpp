@@ -92,7 +92,8 @@ void web_between_frames()
         return;
     pictures_waiting = false;
     release_pictures();
-    if (!Init()) { // it has said which picture and why; the effect can't go on without them
+    if (!Init()) { // SDL's error says which picture and why; the effect can't go on without them
+        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
         release_pictures();
         end_run(1);
     }
@@ -106,13 +107,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int result = SDL_main(argc, argv);
-    if (result != 0) {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_WasInit(SDL_INIT_JOYSTICK))
-            std::fprintf(stderr, "omss: couldn't initialise SDL: %s\n", SDL_GetError());
-        else if (!SDL_GetVideoSurface())
-            std::fprintf(stderr, "omss: couldn't set %dx%d video mode: %s\n", SCREEN_W, SCREEN_H, SDL_GetError());
-        // Otherwise the pictures failed, and the start-up has said which one.
-    }
+    if (result != 0) // SDL's error says what failed: SDL, the screen or a picture
+        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
     page_ended(result == 0 ? 0 : 1);
     return result == 0 ? 0 : 1;
 }

@@ -230,7 +230,7 @@ test('snapshots are the frame on screen as the next omss<N>.bmp; one that fails 
 
   await page.evaluate(() => Module.FS.chmod('/omss', 0o555));
   await page.keyboard.press('s');
-  await page.getByText('omss: couldn\'t save omss3.bmp: Couldn\'t open omss3.bmp').waitFor();
+  await page.getByText('omss: couldn\'t save omss3.bmp in /omss: not allowed (Permission denied)').waitFor();
   await page.waitForFunction(() => window.seen.notices.length >= 7);
   assert.deepEqual((await page.evaluate(() => window.seen.notices)).slice(5), Array(2).fill([0, 0xff0000]),
                    '"Snap Shot Failed." in red');

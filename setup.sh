@@ -32,5 +32,14 @@ echo "setup.sh: installing$missing" >&2
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 $sudo apt-get update
+# qemu-user comes without its recommended qemu-user-binfmt, which would
+# register qemu with the kernel for every program of another processor: the
+# tests start qemu themselves.
+plain= others=
+for p in $missing; do
+    case $p in qemu-user) plain="$plain $p" ;; *) others="$others $p" ;; esac
+done
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing
+[ -z "$others" ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $others
+# shellcheck disable=SC2086
+[ -z "$plain" ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $plain

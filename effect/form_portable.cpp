@@ -29,31 +29,33 @@ uint32_t below[MORPH_COLUMNS + 1];
 // NOTE: GCC and clang lay bit-fields out from the lowest bit on little-endian
 // targets; MIPS32r2 then stores into one with a single ins instruction.
 
+// The fields that the frame step replaces in a word: green, and the colour
+// bytes 0-23 (leaving byte 3).
 struct GreenField {
-    uint32_t low : 8, green : 8, high : 16;
+    uint32_t low : 8, field : 8, high : 16;
 };
 struct ColourField {
-    uint32_t colour : 24, byte3 : 8;
+    uint32_t field : 24, byte3 : 8;
 };
 
-// word with bits 8-15 replaced by the low byte of green.
-inline uint32_t with_green(uint32_t word, uint32_t green)
+// word with its Fields' field replaced by the low bits of value.
+template <class Fields> inline uint32_t with_field(uint32_t word, uint32_t value)
 {
-    GreenField f;
+    Fields f;
     std::memcpy(&f, &word, 4);
-    f.green = green;
+    f.field = value;
     std::memcpy(&word, &f, 4);
     return word;
 }
 
-// word with bits 0-23 replaced by those of colour.
+inline uint32_t with_green(uint32_t word, uint32_t green)
+{
+    return with_field<GreenField>(word, green);
+}
+
 inline uint32_t with_colour(uint32_t word, uint32_t colour)
 {
-    ColourField f;
-    std::memcpy(&f, &word, 4);
-    f.colour = colour;
-    std::memcpy(&word, &f, 4);
-    return word;
+    return with_field<ColourField>(word, colour);
 }
 
 // Adds four bytes to four bytes, each wrapping on its own.

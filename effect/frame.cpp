@@ -125,23 +125,30 @@ void Blend(SDL_Surface *picture)
     unlock(picture);
 }
 
-void CopyBuffer(SDL_Surface *surface)
+namespace {
+
+// CopyBuffer with the mapping of the screen's format already in hand.
+void copy_into(SDL_Surface *surface, const ScreenMapping &m)
 {
-    assert(front);
     Uint8 *pixels = lock(surface);
     if (pixels) {
         // A larger destination gets the top-left 480 x 272: nothing outside the image is read.
         const int w = std::min(surface->w, SCREEN_W), h = std::min(surface->h, SCREEN_H);
-        const int bytes = depth_bytes(surface->format->BitsPerPixel);
         const int pitch = surface->pitch;
-        SDL_PixelFormat *format = front->format; // NOTE: the screen's format, whatever the destination
-        const ScreenMapping &m = mapping_for(format);
         if (form->copy_words && whole_words(surface, m) && w == SCREEN_W && h == SCREEN_H)
             form->copy_words(pixels, pitch, m.kind == Mapping::reversed_order, m.alpha);
         else
-            copy_mapped(pixels, pitch, bytes, w, h, format, m);
+            copy_mapped(pixels, pitch, depth_bytes(surface->format->BitsPerPixel), w, h, front->format, m);
     }
     unlock(surface);
+}
+
+} // namespace
+
+void CopyBuffer(SDL_Surface *surface)
+{
+    assert(front);
+    copy_into(surface, mapping_for(front->format)); // NOTE: the screen's format, whatever the destination
 }
 
 void VennickSaysOmbrelIt(SDL_Surface *)
@@ -174,5 +181,5 @@ void VennickSaysOmbrelIt(SDL_Surface *)
     }
     morph_and_add(copy); // Morph and Blend in one pass over the image
     unlock(picture);
-    CopyBuffer(front);
+    copy_into(front, m);
 }

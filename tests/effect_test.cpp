@@ -407,6 +407,16 @@ std::vector<uint8_t> good_bmp()
     return support::bmp_bytes(SCREEN_W, SCREEN_H, 24, [](int x, int y) { return pattern(1, x, y); });
 }
 
+// Writes a good picture's first bytes only: keep of them, or all but -keep.
+std::function<void(const std::string &)> good_bmp_cut_to(long keep)
+{
+    return [keep](const std::string &path) {
+        auto b = good_bmp();
+        b.resize(keep >= 0 ? static_cast<size_t>(keep) : b.size() - static_cast<size_t>(-keep));
+        support::write_file(path, b);
+    };
+}
+
 // A 24-bit 480 x 272 picture whose header claims another bit count; with
 // fill, followed by as many bytes as rows of that count need.
 void write_bit_count(const std::string &path, int bits, bool fill = false)
@@ -461,26 +471,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PictureCase{"missing", nullptr, "there is no such file in /tmp/omss-test-"},
         PictureCase{"empty", [](const std::string &p) { support::write_file(p, {}); }, "the file is empty"},
-        PictureCase{"cut_to_20_bytes",
-                    [](const std::string &p) {
-                        auto b = good_bmp();
-                        b.resize(20);
-                        support::write_file(p, b);
-                    },
-                    "cut short at 20 bytes, inside its header"},
-        PictureCase{"cut_to_30_bytes",
-                    [](const std::string &p) {
-                        auto b = good_bmp();
-                        b.resize(30);
-                        support::write_file(p, b);
-                    },
-                    "cut short at 30 bytes, inside its header"},
-        PictureCase{"truncated_pixels",
-                    [](const std::string &p) {
-                        auto b = good_bmp();
-                        b.resize(b.size() - 5000);
-                        support::write_file(p, b);
-                    },
+        PictureCase{"cut_to_20_bytes", good_bmp_cut_to(20), "cut short at 20 bytes, inside its header"},
+        PictureCase{"cut_to_30_bytes", good_bmp_cut_to(30), "cut short at 30 bytes, inside its header"},
+        PictureCase{"truncated_pixels", good_bmp_cut_to(-5000),
                     "cut short at 386734 of the 391734 bytes its header gives"},
         PictureCase{"not_a_bmp",
                     [](const std::string &p) {

@@ -207,8 +207,10 @@
 
   function showSnapshots() {
     const parts = [];
-    if (handed)
-      parts.push(`${handed} snapshot${handed === 1 ? '' : 's'} given to your browser as download${handed === 1 ? '' : 's'}, the last ${lastHanded}`);
+    if (handed === 1)
+      parts.push(`1 snapshot given to your browser as a download, ${lastHanded}`);
+    else if (handed)
+      parts.push(`${handed} snapshots given to your browser as downloads, the last ${lastHanded}`);
     if (waiting.length)
       parts.push(`${waiting.length} ${handed ? 'more ' : ''}waiting ${waiting.length === 1 ? 'its' : 'their'} turn`);
     snapshotLine.textContent = parts.length ? `${parts.join('; ')}.` : '';

@@ -407,7 +407,7 @@ test('a burst of snapshots reaches the browser whole, as the status says, and le
   for (const stat of await Promise.all(arrived))
     assert.equal(stat.size, 391734);
   const given = (await page.evaluate(() => window.snapshotTexts))
-    .map((text) => /^(\d+) snapshots? given.*the last (omss\d+\.bmp)/.exec(text))
+    .map((text) => /^(\d+) snapshots? given[^;]*\b(omss\d+\.bmp)/.exec(text))
     .filter(Boolean).map(([, count, last]) => [Number(count), last]);
   assert.deepEqual([...new Map(given).entries()], all.map((name, i) => [i + 1, name]),
                    'the status counted each download as it was given, and only then');

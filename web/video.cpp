@@ -1,4 +1,4 @@
-// video.cpp: the screen, surfaces, BMP files and errors of SDL 1.2, for the page.
+// video.cpp: the screen, surfaces, BMP files, errors, start-up and joystick of SDL 1.2, for the page.
 //
 // These take the place of Emscripten's JavaScript versions, which the link
 // then leaves out (see web.h). Every surface here lives in the program's own

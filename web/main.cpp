@@ -1,7 +1,8 @@
 // main.cpp: the page's start-up, in place of the handheld's system software.
 //
 // Starts the program in the folder that holds its pictures and font, calls
-// SDL_main once and tells the page how the run ended. The page hands in
+// SDL_main and tells the page how the run ended; when the person asks, it
+// starts a new run, as a fresh start of the program would. The page hands in
 // button presses and new pictures through the functions below; both take
 // effect on the program's own thread, between two frames.
 #include "effect.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 
 EM_JS(void, page_ended, (int status), { Module.omssEnded(status); });
+EM_ASYNC_JS(void, page_wait_for_start, (), { await Module.omssWaitForStart(); });
+EM_JS(void, page_collect, (), { Module.omssCollect(); });
 
 namespace {
 
@@ -27,12 +30,18 @@ void push(const SDL_Event &event)
     SDL_PushEvent(&copy);
 }
 
-// Tells the page and stops the program where it stands.
-[[noreturn]] void end_run(int status)
+// Tells the page how the run ended and waits until the person starts a new
+// one, which begins as the program does: drifting towards red, with nothing
+// pressed before it waiting. Snapshot numbers go on, as in a folder that
+// still holds the earlier ones.
+void end_run(int status)
 {
     page_ended(status);
-    emscripten_force_exit(status);
-    __builtin_unreachable();
+    page_wait_for_start();
+    fade_r = 1, fade_g = 0, fade_b = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
 }
 
 } // namespace
@@ -88,11 +97,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, Uint8 *rgba)
 
 void web_between_frames()
 {
+    page_collect(); // the snapshots this frame saved, checked by now
     if (!pictures_waiting)
         return;
     pictures_waiting = false;
     release_pictures();
-    if (!Init()) { // SDL's error says which picture and why; the effect can't go on without them
+    // The effect can't go on without pictures: the run stops here, and a new
+    // one takes up again from the pictures the folder holds then.
+    while (!Init()) { // SDL's error says which picture and why
         std::fprintf(stderr, "omss: %s\n", SDL_GetError());
         release_pictures();
         end_run(1);
@@ -103,12 +115,13 @@ int main(int argc, char *argv[])
 {
     if (chdir(FOLDER) != 0) {
         std::fprintf(stderr, "omss: the program's folder %s is missing\n", FOLDER);
-        page_ended(1);
+        page_ended(-1);
         return 1;
     }
-    const int result = SDL_main(argc, argv);
-    if (result != 0) // SDL's error says what failed: SDL, the screen or a picture
-        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
-    page_ended(result == 0 ? 0 : 1);
-    return result == 0 ? 0 : 1;
+    for (;;) {
+        const int result = SDL_main(argc, argv);
+        if (result != 0) // SDL's error says what failed: SDL, the screen or a picture
+            std::fprintf(stderr, "omss: %s\n", SDL_GetError());
+        end_run(result == 0 ? 0 : 1);
+    }
 }

@@ -1,11 +1,14 @@
 // serve.mjs: serves a folder as a static site on 127.0.0.1 only, with the
-// types browsers need (application/wasm for the program). Nothing outside the
-// folder is reachable: a path that leaves it, or names no file, gets a 404.
+// types browsers need (application/wasm for the program). Only files that lie
+// inside the folder once every link is resolved are served: anything outside
+// it, or that may not be read, gets a 403; no such file, or something that is
+// not a plain file, a 404. No failure stops the server.
 //
 //   node web/serve.mjs FOLDER [PORT]   (PORT 0: any free one; the address is printed)
-import { createReadStream, promises as fs } from 'node:fs';
+import { constants, promises as fs, realpathSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
+import { pipeline } from 'node:stream';
 import { pathToFileURL } from 'node:url';
 
 const TYPES = {
@@ -19,36 +22,98 @@ const TYPES = {
   '.bmp': 'image/bmp',
 };
 
-// Resolves with the server once it listens; its address is server.address().
-export function serve(folder, port = 0) {
-  const root = path.resolve(folder);
-  const server = createServer(async (request, response) => {
-    let file = null;
-    try {
-      const wanted = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-      const resolved = path.resolve(root, `.${wanted.endsWith('/') ? `${wanted}index.html` : wanted}`);
-      if (resolved.startsWith(root + path.sep) && (await fs.stat(resolved)).isFile())
-        file = resolved;
-    } catch {
-      file = null; // a malformed path or no such file
-    }
-    if (!file || (request.method !== 'GET' && request.method !== 'HEAD')) {
-      response.writeHead(file ? 405 : 404, { 'content-type': 'text/plain; charset=utf-8' });
-      response.end(file ? 'Only GET and HEAD\n' : 'Not found\n');
-      return;
-    }
+const FORBIDDEN = new Set(['EACCES', 'EPERM']);
+
+function reply(response, status, text) {
+  if (response.headersSent) { // the file failed half-way: all the client can be told is that it was cut
+    response.destroy();
+    return;
+  }
+  response.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' });
+  response.end(`${text}\n`);
+}
+
+const refused = (response, error) =>
+  FORBIDDEN.has(error?.code) ? reply(response, 403, 'Forbidden') : reply(response, 404, 'Not found');
+
+const inside = (root, file) => file.startsWith(root.endsWith(path.sep) ? root : root + path.sep);
+
+// Where an open file really is; the path it was opened by could have been
+// changed into a link after it was checked. Linux shows it in /proc.
+async function whereOpened(handle, checked) {
+  try {
+    return await fs.readlink(`/proc/self/fd/${handle.fd}`);
+  } catch {
+    return checked;
+  }
+}
+
+async function answer(root, request, response) {
+  let wanted;
+  try {
+    wanted = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  } catch {
+    return reply(response, 404, 'Not found'); // a malformed path names no file
+  }
+  if (wanted.includes('\0'))
+    return reply(response, 404, 'Not found');
+  const asked = path.join(root, wanted.endsWith('/') ? `${wanted}index.html` : wanted);
+  if (!inside(root, asked))
+    return reply(response, 403, 'Forbidden');
+  let file;
+  try {
+    file = await fs.realpath(asked);
+  } catch (error) {
+    return refused(response, error);
+  }
+  if (!inside(root, file))
+    return reply(response, 403, 'Forbidden');
+  if (request.method !== 'GET' && request.method !== 'HEAD')
+    return reply(response, 405, 'Only GET and HEAD');
+
+  // Opened without waiting, so that a FIFO put in the folder can't hold the request.
+  let handle;
+  try {
+    handle = await fs.open(file, constants.O_RDONLY | constants.O_NONBLOCK);
+  } catch (error) {
+    return refused(response, error);
+  }
+  let streaming = false;
+  try {
+    const info = await handle.stat();
+    if (!inside(root, await whereOpened(handle, file)))
+      return reply(response, 403, 'Forbidden');
+    if (!info.isFile())
+      return reply(response, 404, 'Not found');
     response.writeHead(200, {
       'content-type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'content-length': info.size,
       'cache-control': 'no-cache',
     });
     if (request.method === 'HEAD')
-      response.end();
-    else
-      createReadStream(file).pipe(response);
+      return response.end();
+    streaming = true;
+    // A read that fails half-way cuts the response short; pipeline closes both ends.
+    pipeline(handle.createReadStream(), response, () => {});
+  } finally {
+    if (!streaming)
+      await handle.close().catch(() => {});
+  }
+}
+
+// Resolves with the server once it listens; its address is server.address().
+export function serve(folder, port = 0) {
+  const root = realpathSync(path.resolve(folder));
+  const server = createServer((request, response) => {
+    answer(root, request, response).catch((error) => refused(response, error));
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => resolve(server));
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      server.on('error', (error) => console.error(`serve.mjs: ${error.message}`));
+      resolve(server);
+    });
   });
 }
 
@@ -58,8 +123,15 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error('usage: node serve.mjs FOLDER [PORT]');
     process.exit(2);
   }
-  serve(folder, Number(port)).then(
-    (server) => console.log(`serving ${folder} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`),
+  let server;
+  try {
+    server = serve(folder, Number(port));
+  } catch (error) {
+    console.error(`serve.mjs: can't serve ${folder}: ${error.message}`);
+    process.exit(1);
+  }
+  server.then(
+    (s) => console.log(`serving ${folder} at http://127.0.0.1:${s.address().port}/ (Ctrl-C stops)`),
     (error) => {
       console.error(`serve.mjs: couldn't serve on 127.0.0.1:${port}: ${error.message}`);
       process.exit(1);

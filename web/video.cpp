@@ -1,4 +1,4 @@
-// video.cpp: the screen, surfaces, BMP files and errors of SDL 1.2, for the page.
+// video.cpp: the screen, surfaces, BMP files, errors, start-up and joystick of SDL 1.2, for the page.
 //
 // These take the place of Emscripten's JavaScript versions, which the link
 // then leaves out (see web.h). Every surface here lives in the program's own
@@ -24,7 +24,15 @@ EM_JS(void, page_show, (const void *pixels, int w, int h, int x, int y, int rw, 
       { Module.omssShow(HEAPU8, pixels, w, h, x, y, rw, rh); });
 EM_JS(int, page_wants_wait, (), { return Module.omssWantsWait() ? 1 : 0; });
 EM_ASYNC_JS(void, page_next_frame, (), { await Module.omssNextFrame(); });
-EM_JS(void, page_offer, (const char *name), { Module.omssOffer(UTF8ToString(name)); });
+// Has the page take the bytes of a saved snapshot for its downloads; returns
+// 1, or 0 with why the page couldn't in why.
+EM_JS(int, page_offer, (const char *name, char *why, int size), {
+    const text = Module.omssOffer(UTF8ToString(name));
+    if (!text)
+        return 1;
+    stringToUTF8(text, why, size);
+    return 0;
+});
 
 namespace {
 
@@ -445,13 +453,48 @@ int web_write_bmp(SDL_Surface *surface, SDL_RWops *dst, int freedst)
     return ok ? 0 : -1;
 }
 
-// A saved BMP reaches the person as a download of the same name; the file
-// stays, so its number stays taken.
+// A saved BMP reaches the person as a download of the same name. The page
+// copies its bytes now, so a page that can't is a failed save; it frees the
+// file between this frame and the next, once the program has checked it,
+// and the program's own count keeps the number used.
 extern "C" int SDL_SaveBMP_RW(SDL_Surface *surface, SDL_RWops *dst, int freedst)
 {
     const std::string name = dst ? file_of(dst)->name : std::string();
-    const int result = web_write_bmp(surface, dst, freedst);
-    if (result == 0 && freedst)
-        page_offer(name.c_str());
-    return result;
+    if (web_write_bmp(surface, dst, freedst) != 0)
+        return -1;
+    if (!freedst)
+        return 0;
+    char why[256];
+    if (page_offer(name.c_str(), why, sizeof why))
+        return 0;
+    SDL_SetError("the page couldn't keep it for downloading: %s", why);
+    return -1;
+}
+
+// ---- start-up and the joystick
+//
+// Emscripten's versions would read the browser's gamepads themselves, with
+// another layout than the handheld's, once one is connected before a run
+// starts; the page hands in its buttons as joystick 0 instead (main.cpp).
+
+extern "C" int SDL_Init(Uint32)
+{
+    return 0;
+}
+
+extern "C" SDL_Joystick *SDL_JoystickOpen(int index)
+{
+    static char page_buttons; // stands for the page's joystick 0
+    if (index != 0) {
+        SDL_SetError("Joystick %d is not there; the page's buttons are joystick 0", index);
+        return nullptr;
+    }
+    return reinterpret_cast<SDL_Joystick *>(&page_buttons);
+}
+
+extern "C" void SDL_JoystickClose(SDL_Joystick *) {}
+
+extern "C" int SDL_JoystickEventState(int state)
+{
+    return state == SDL_QUERY ? SDL_ENABLE : state;
 }

@@ -1,10 +1,11 @@
 // web.h: what the page's start-up (main.cpp) and its SDL layer (video.cpp) share.
 //
 // Emscripten's SDL 1.2 keeps every surface as 32-bit RGBA on a canvas, has
-// no BMP reader or writer of its own and keeps no error text. video.cpp
-// defines, in its place, the calls the units make for the screen, surfaces,
-// BMP files and errors, as the desktop's SDL 1.2 answers them; Emscripten's
-// stays for start-up, events, the joystick and delays.
+// no BMP reader or writer of its own, keeps no error text and reads the
+// browser's gamepads in its own layout. video.cpp defines, in its place, the
+// calls the units make for the screen, surfaces, BMP files, errors, start-up
+// and the joystick, as the desktop's SDL 1.2 answers them (the joystick is
+// the page's buttons); Emscripten's stays for events and delays.
 #ifndef WEB_H
 #define WEB_H
 

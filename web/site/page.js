@@ -1,47 +1,96 @@
-// page.js: the page around the program. It shows the screen on the canvas at
-// a whole-number scale, turns the keyboard, the on-screen buttons and a
-// gamepad into the handheld's four buttons, paces the frames to the display,
-// offers snapshots as downloads and makes pictures from a person's images.
+// page.js: the page around the program. It sizes the screen's canvas to the
+// window (or the whole screen), turns the keyboard, the on-screen buttons and
+// any gamepad into the handheld's four buttons, paces the frames to the
+// display, hands snapshots to the browser as downloads one at a time, makes
+// pictures from a person's images and starts new runs.
 // The program calls the Module.omss* functions (web/video.cpp, web/main.cpp).
 'use strict';
 
 (() => {
   const Module = window.Module = {}; // Emscripten's program object, filled in by omss.js
   const W = 480, H = 272;
+  const main = document.querySelector('main');
+  const header = document.querySelector('header');
+  const title = document.querySelector('h1');
+  const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
+  const buttonBox = document.querySelector('.buttons');
   const statusLine = document.getElementById('status');
+  const snapshotLine = document.getElementById('snapshots');
   const messages = document.getElementById('messages');
   const chooser = document.getElementById('pictures');
+  const chosen = document.getElementById('chosen');
+  const fullScreen = document.getElementById('full-screen');
+  const startAgainButton = document.getElementById('start-again');
   const buttons = [...document.querySelectorAll('.pad button')];
   // ?unpaced: as many frames as the processor makes, for measuring; the page
   // still gets its thread back every few milliseconds to show them.
   const unpaced = new URLSearchParams(location.search).has('unpaced');
+  // Touch only, nothing to hover with: no keys to tell of (style.css hides them too).
+  const touchOnly = matchMedia('(any-hover: none) and (any-pointer: coarse)');
 
   // What the page knows of the run, also for whoever drives it from outside.
-  const omss = window.omss = { state: 'loading', frames: 0, screen: null };
+  const omss = window.omss = { state: 'loading', runs: 1, frames: 0, screen: null };
 
   function say(text) {
     statusLine.textContent = text;
   }
 
+  // A line in the messages, ending as a sentence does.
   function note(text) {
     const line = document.createElement('p');
-    line.textContent = text;
+    const trimmed = String(text).trim();
+    line.textContent = /[.!?…]$/.test(trimmed) ? trimmed : `${trimmed}.`;
     messages.append(line);
     while (messages.childElementCount > 8)
       messages.firstElementChild.remove();
   }
 
-  // The largest whole scale that fits the window, so that pixels stay square and sharp.
+  function enable(running) {
+    for (const element of [...buttons, chooser])
+      element.disabled = !running;
+    chooser.parentElement.classList.toggle('disabled', !running);
+  }
+
+  // ---- the canvas's size
+
+  const px = (value) => parseFloat(value) || 0;
+
+  // The largest whole scale that fits, so that pixels stay square and sharp,
+  // or below 1x as much as fits where 1x doesn't. On the page the header and
+  // the buttons stay in view with it: above and below it, or beside it on a
+  // short, wide window; in full screen it has the whole screen.
   function fit() {
-    const room = { w: window.innerWidth - 32, h: window.innerHeight - 240 };
-    const scale = Math.max(1, Math.floor(Math.min(room.w / W, room.h / H)));
-    canvas.style.width = `${W * scale}px`;
-    canvas.style.height = `${H * scale}px`;
+    let roomW, roomH;
+    const full = document.fullscreenElement === stage;
+    document.documentElement.classList.toggle('full', full);
+    if (full) {
+      roomW = stage.clientWidth;
+      roomH = stage.clientHeight;
+    } else {
+      const style = getComputedStyle(main);
+      roomW = main.clientWidth - px(style.paddingLeft) - px(style.paddingRight);
+      roomH = window.innerHeight - px(style.paddingTop) - px(style.paddingBottom);
+      if (style.getPropertyValue('--beside').trim() === '1')
+        roomW -= Math.max(title.offsetWidth, buttonBox.offsetWidth) + px(style.columnGap);
+      else
+        roomH -= header.offsetHeight + buttonBox.offsetHeight + 2 * px(style.rowGap);
+    }
+    const fits = Math.max(0.1, Math.min(roomW / W, roomH / H));
+    const scale = fits >= 1 ? Math.floor(fits) : fits;
+    canvas.style.width = `${Math.floor(W * scale)}px`;
+    canvas.style.height = `${Math.floor(H * scale)}px`;
+    canvas.classList.toggle('smooth', scale < 1);
   }
   window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
   fit();
+
+  fullScreen.hidden = !document.fullscreenEnabled;
+  fullScreen.addEventListener('click', () => {
+    stage.requestFullscreen().catch((error) => note(`Full screen isn't available here: ${error.message}`));
+  });
 
   // ---- the handheld's buttons: 0 Triangle, 1 Circle, 2 Cross, 3 Square
 
@@ -50,15 +99,34 @@
       Module._web_button(button, down ? 1 : 0);
   }
 
-  // As the desktop's start-up maps keys: no repeats, releases too, Escape ends the run.
+  // Where keys are typed, or Enter belongs to what has the focus.
+  function ownsKeys(target, key) {
+    if (!(target instanceof Element))
+      return false;
+    if (target.matches('textarea, select, input:not([type="file"], [type="button"], [type="checkbox"], [type="radio"])'))
+      return true;
+    return key === 'enter' && target.matches('button, input, a[href]');
+  }
+
+  // As the desktop's start-up maps keys: no repeats, releases too, Escape ends
+  // the run (or only leaves full screen). Enter starts a new run after one ended.
   const keyButtons = { t: 0, o: 1, x: 2, s: 3 };
   function onKey(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey || omss.state !== 'running')
+    if (event.ctrlKey || event.altKey || event.metaKey)
       return;
     const key = event.key.toLowerCase();
     const down = event.type === 'keydown';
-    if (key === 'escape') {
-      if (down)
+    if (ownsKeys(event.target, key))
+      return;
+    if (key === 'enter') {
+      if (down && !event.repeat && omss.state === 'ended')
+        startAgain();
+    } else if (omss.state !== 'running') {
+      return;
+    } else if (key === 'escape') {
+      if (down && document.fullscreenElement)
+        document.exitFullscreen();
+      else if (down)
         Module._web_quit();
     } else if (key in keyButtons) {
       if (!event.repeat)
@@ -95,34 +163,22 @@
     });
   }
 
-  // A gamepad, from the first one the browser reports. Its standard layout has
-  // 0 at the bottom, 1 right, 2 left, 3 top; the handheld's Triangle is on top.
+  // Every connected gamepad, read each frame: a button is down while any pad
+  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top;
+  // the handheld's Triangle is on top.
   const padButtons = [[3, 0], [1, 1], [0, 2], [2, 3]]; // [standard button, handheld button]
-  let pad = null;
   let padHeld = [false, false, false, false];
-  window.addEventListener('gamepadconnected', (event) => {
-    if (pad === null) {
-      pad = event.gamepad.index;
-      note(`Gamepad: ${event.gamepad.id}`);
+  window.addEventListener('gamepadconnected', (event) => note(`Gamepad connected: ${event.gamepad.id}`));
+  function readPads() {
+    const held = [false, false, false, false];
+    for (const pad of navigator.getGamepads ? navigator.getGamepads() : []) {
+      if (!pad || !pad.connected)
+        continue;
+      for (const [standard, button] of padButtons)
+        held[button] ||= Boolean(pad.buttons[standard]?.pressed);
     }
-  });
-  window.addEventListener('gamepaddisconnected', (event) => {
-    if (event.gamepad.index !== pad)
-      return;
-    padHeld.forEach((held, button) => held && press(button, false));
-    padHeld = [false, false, false, false];
-    pad = null;
-  });
-  function readPad() {
-    const state = pad === null ? null : navigator.getGamepads()[pad];
-    if (!state)
-      return;
-    for (const [standard, button] of padButtons) {
-      const down = Boolean(state.buttons[standard] && state.buttons[standard].pressed);
-      if (down !== padHeld[button])
-        press(button, down);
-      padHeld[button] = down;
-    }
+    held.forEach((down, button) => down !== padHeld[button] && press(button, down));
+    padHeld = held;
   }
 
   // The chosen drift colour, shown on its button.
@@ -136,6 +192,93 @@
       if (element.dataset.button !== '3')
         element.setAttribute('aria-pressed', String(Number(element.dataset.button) === drift));
   }
+
+  // ---- snapshots: each one the program saves is handed to the browser as a
+  // download, one at a time; Chromium drops downloads that come faster than
+  // about ten a second. The page's in-memory file is freed as soon as the
+  // program is done with it; its count keeps the number used.
+
+  const GAP_MS = 200; // between two downloads
+  const KEEP_MS = 10000; // a download's address outlives its start by this
+  const MOST_WAITING = 100; // 39 MB of snapshots; more fail until the browser has taken some
+  const offered = []; // saved this frame: { name, url }; the program removes one that fails its check
+  const waiting = []; // to be handed over, oldest first
+  let handed = 0, lastHanded = '', handedAt = -Infinity, timer = null;
+
+  function showSnapshots() {
+    const parts = [];
+    if (handed === 1)
+      parts.push(`1 snapshot given to your browser as a download, ${lastHanded}`);
+    else if (handed)
+      parts.push(`${handed} snapshots given to your browser as downloads, the last ${lastHanded}`);
+    if (waiting.length)
+      parts.push(`${waiting.length} ${handed ? 'more ' : ''}waiting ${waiting.length === 1 ? 'its' : 'their'} turn`);
+    snapshotLine.textContent = parts.length ? `${parts.join('; ')}.` : '';
+  }
+
+  function deliver() {
+    while (timer === null && waiting.length) {
+      const wait = handedAt + GAP_MS - performance.now();
+      if (wait > 0) {
+        timer = setTimeout(() => {
+          timer = null;
+          deliver();
+        }, wait);
+        break;
+      }
+      const shot = waiting.shift();
+      try {
+        const link = document.createElement('a');
+        link.href = shot.url;
+        link.download = shot.name;
+        link.click();
+        handed++;
+        lastHanded = shot.name;
+      } catch (error) {
+        note(`${shot.name} couldn't be given to your browser: ${error.message}`);
+      }
+      handedAt = performance.now();
+      setTimeout(() => URL.revokeObjectURL(shot.url), KEEP_MS);
+    }
+    showSnapshots();
+  }
+
+  // The bytes of the snapshot just saved; returns why not, or '' once taken.
+  Module.omssOffer = (name) => {
+    try {
+      if (offered.length + waiting.length >= MOST_WAITING)
+        return `${MOST_WAITING} snapshots are still waiting for the browser to take them`;
+      const blob = new Blob([Module.FS.readFile(name)], { type: 'image/bmp' });
+      offered.push({ name: name.split('/').pop(), path: name, url: URL.createObjectURL(blob) });
+      return '';
+    } catch (error) {
+      return String(error?.message || error || 'no reason given');
+    }
+  };
+
+  // Between two frames: the snapshots the program kept go in the queue, and
+  // their files are freed.
+  Module.omssCollect = () => {
+    for (const shot of offered.splice(0)) {
+      if (!Module.FS.analyzePath(shot.path).exists) { // failed after all; the program has said why
+        URL.revokeObjectURL(shot.url);
+        continue;
+      }
+      try {
+        Module.FS.unlink(shot.path);
+      } catch (error) {
+        note(`${shot.name} couldn't be freed from the page's memory: ${error.message}`);
+      }
+      waiting.push(shot);
+    }
+    if (waiting.length)
+      deliver();
+  };
+
+  window.addEventListener('beforeunload', (event) => {
+    if (waiting.length) // leaving would lose them
+      event.preventDefault();
+  });
 
   // ---- the program's side
 
@@ -159,9 +302,8 @@
     omss.frames++;
     if (omss.state === 'loading') {
       omss.state = 'running';
-      say('Running.');
-      for (const element of [...buttons, chooser])
-        element.disabled = false;
+      say(omss.runs === 1 ? 'Running.' : 'Running again.');
+      enable(true);
     }
   };
 
@@ -171,7 +313,7 @@
   Module.omssNextFrame = () => new Promise((resolve) => {
     const done = () => {
       lastYield = performance.now();
-      readPad();
+      readPads();
       showDrift();
       resolve();
     };
@@ -183,23 +325,40 @@
     }
   });
 
-  Module.omssOffer = (name) => {
-    const blob = new Blob([Module.FS.readFile(name)], { type: 'image/bmp' });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name.split('/').pop();
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    say(`Saved ${link.download}, as a download.`);
+  // status: 0 after Escape, 1 when the run stopped on a failure (the messages
+  // say which), -1 when the program can't run at all.
+  Module.omssEnded = (status) => {
+    omss.state = status < 0 ? 'stopped' : 'ended';
+    enable(false);
+    Module.omssCollect();
+    const how = touchOnly.matches ? 'Start again' : 'Start again (or Enter)';
+    if (status === 0)
+      say(`The run has ended. ${how} starts a new one.`);
+    else if (status > 0)
+      say(`The run has stopped: see the message below. ${how} tries once more.`);
+    else
+      say('The program can\'t run: see the message below.');
+    startAgainButton.disabled = status < 0;
   };
 
-  Module.omssEnded = (status) => {
-    omss.state = 'ended';
-    for (const element of [...buttons, chooser])
-      element.disabled = true;
-    say(status === 0 ? 'The run has ended. Reload the page to start again.'
-                     : 'The run has stopped: see the message below. Reload the page to try again.');
-  };
+  let starting = null; // resolves the program's wait for a new run
+  Module.omssWaitForStart = () => new Promise((resolve) => {
+    starting = resolve;
+  });
+
+  function startAgain() {
+    if (omss.state !== 'ended' || !starting)
+      return;
+    const go = starting;
+    starting = null;
+    omss.state = 'loading';
+    omss.runs++;
+    drift = null;
+    startAgainButton.disabled = true;
+    say('Starting again…');
+    go();
+  }
+  startAgainButton.addEventListener('click', startAgain);
 
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => {
@@ -207,7 +366,9 @@
     note(text);
   };
   Module.onAbort = (what) => {
-    omss.state = 'ended';
+    omss.state = 'stopped';
+    enable(false);
+    startAgainButton.disabled = true;
     note(`omss: the program stopped: ${what}`);
     say('The run has stopped. Reload the page to try again.');
   };
@@ -215,25 +376,54 @@
 
   // ---- pictures of one's own
 
-  // An image filled to 480 x 272 and cut around its centre, as red, green,
-  // blue, alpha bytes; one of exactly 480 x 272 keeps every pixel.
+  // An <img> of the file, for what createImageBitmap doesn't take (SVG); a
+  // file without the SVG type that starts like one is taken as SVG.
+  async function loadImage(file) {
+    let blob = file;
+    if (!file.type.startsWith('image/svg') && /^\s*(<\?xml|<!--|<!doctype svg|<svg)/i.test(await file.slice(0, 256).text()))
+      blob = new Blob([file], { type: 'image/svg+xml' });
+    const image = new Image();
+    image.src = URL.createObjectURL(blob);
+    try {
+      await image.decode();
+    } finally {
+      URL.revokeObjectURL(image.src);
+    }
+    return image;
+  }
+
+  // An image filled to 480 x 272 and cut around its centre, over black (what
+  // is transparent adds nothing), as red, green, blue, alpha bytes; one of
+  // exactly 480 x 272 keeps every pixel.
   async function fill(file) {
     if (file.size === 0)
-      throw new Error('the file is empty');
-    const bitmap = await createImageBitmap(file, {
-      imageOrientation: 'from-image', premultiplyAlpha: 'none', colorSpaceConversion: 'none',
-    });
-    const scale = Math.max(W / bitmap.width, H / bitmap.height);
+      throw new Error('the file is empty.');
+    let picture, w, h;
+    try {
+      picture = await createImageBitmap(file, {
+        imageOrientation: 'from-image', premultiplyAlpha: 'none', colorSpaceConversion: 'none',
+      });
+      [w, h] = [picture.width, picture.height];
+    } catch (first) {
+      try {
+        picture = await loadImage(file);
+      } catch {
+        throw first;
+      }
+      // An SVG without a size of its own is drawn to the screen's.
+      [w, h] = picture.naturalWidth && picture.naturalHeight ? [picture.naturalWidth, picture.naturalHeight] : [W, H];
+    }
+    const scale = Math.max(W / w, H / h);
     const sw = W / scale, sh = H / scale;
     const work = document.createElement('canvas');
     work.width = W;
     work.height = H;
     const g = work.getContext('2d', { willReadFrequently: true });
-    g.fillStyle = '#000'; // what is transparent shows black, as on the screen
+    g.fillStyle = '#000';
     g.fillRect(0, 0, W, H);
     g.imageSmoothingQuality = 'high';
-    g.drawImage(bitmap, (bitmap.width - sw) / 2, (bitmap.height - sh) / 2, sw, sh, 0, 0, W, H);
-    bitmap.close();
+    g.drawImage(picture, (w - sw) / 2, (h - sh) / 2, sw, sh, 0, 0, W, H);
+    picture.close?.();
     return g.getImageData(0, 0, W, H).data;
   }
 
@@ -242,31 +432,35 @@
     chooser.value = ''; // the same files can be chosen again
     if (files.length === 0)
       return;
-    if (files.length > 4) {
-      note(`Choose one to four pictures; ${files.length} were chosen, and the effect goes on as it was.`);
-      return;
-    }
+    const names = files.map((file) => file.name).join(', ');
+    const unused = (why) => {
+      chosen.textContent = `${names}: not used.`;
+      note(`${why} The effect goes on as it was.`);
+    };
+    chosen.textContent = `${names}: reading…`;
+    if (files.length > 4)
+      return unused(`Choose one to four pictures; ${files.length} were chosen.`);
     const pictures = [];
     for (const file of files) {
       try {
         pictures.push(await fill(file));
       } catch (error) {
-        note(`${file.name} can't be read as a picture: ${error.message} The effect goes on as it was.`);
-        return;
+        const why = String(error?.message || error).trim();
+        return unused(`${file.name} can't be read as a picture: ${/[.!?]$/.test(why) ? why : `${why}.`}`);
       }
     }
     if (omss.state !== 'running')
-      return;
+      return unused('The run ended while they were read.');
     const size = W * H * 4;
     const at = Module._malloc(size * pictures.length);
-    if (!at) {
-      note('No memory for the pictures; the effect goes on as it was.');
-      return;
-    }
+    if (!at)
+      return unused('No memory for the pictures.');
     pictures.forEach((pixels, i) => Module.HEAPU8.set(pixels, at + i * size));
     const result = Module._web_use_pictures(pictures.length, at);
     Module._free(at);
-    if (result === 0)
-      say(`Running, from ${files.map((file) => file.name).join(', ')}.`);
+    if (result !== 0)
+      return unused('The pictures couldn\'t be written (see the message above).');
+    chosen.textContent = `${names}: in use.`;
+    say(`Running, from ${names}.`);
   });
 })();

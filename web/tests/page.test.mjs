@@ -2,7 +2,11 @@
 // 127.0.0.1, Debian's chromium headless through playwright-core. Run by
 // ./test.sh after ./web.sh build; OMSS_CHROMIUM names another chromium.
 import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
 import { accessSync, constants, promises as fs } from 'node:fs';
+import http from 'node:http';
+import zlib from 'node:zlib';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -55,10 +59,13 @@ after(async () => {
   server?.close();
 });
 
-// A fresh page, running, in a fresh profile; close() checks that the page's
-// console held no error and nothing was thrown.
-async function open(t, init) {
-  const context = await browser.newContext({ acceptDownloads: true, hasTouch: true, viewport: { width: 1200, height: 900 } });
+// A fresh page, running, in a fresh profile (options for the browser
+// context); done() checks that the page's console held no error, nothing was
+// thrown and every message in the page ends with a full stop.
+async function open(t, init, options = {}) {
+  const context = await browser.newContext({
+    acceptDownloads: true, hasTouch: true, viewport: { width: 1200, height: 900 }, ...options,
+  });
   const page = await context.newPage();
   const problems = [];
   page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
@@ -79,7 +86,11 @@ async function open(t, init) {
   t.after(() => context.close());
   return {
     page,
-    done: () => assert.deepEqual(problems, [], 'errors in the page'),
+    done: async () => {
+      assert.deepEqual(problems, [], 'errors in the page');
+      for (const line of await page.locator('#messages p').allTextContents())
+        assert.match(line, /[.!?]$/, 'a message ends as a sentence does');
+    },
   };
 }
 
@@ -133,7 +144,7 @@ test('the effect runs at about the display rate, on a canvas at a whole scale, w
   assert.match(await page.locator('.controls').textContent(), /T, O, X.*S.*Escape/s);
   for (const name of ['Triangle', 'Circle', 'Cross', 'Square'])
     assert.ok(await page.getByRole('button', { name, exact: true }).isEnabled(), name);
-  done();
+  await done();
 });
 
 test('keys and on-screen buttons choose the drift; Escape ends the run and the page says so', async (t) => {
@@ -156,7 +167,7 @@ test('keys and on-screen buttons choose the drift; Escape ends the run and the p
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => omss.frames), frames, 'no frame after the end');
   assert.deepEqual(await page.locator('canvas').boundingBox(), box, 'the canvas stays where it was');
-  done();
+  await done();
 });
 
 test('a gamepad drives the buttons in the handheld layout from when the browser reports it', async (t) => {
@@ -180,7 +191,7 @@ test('a gamepad drives the buttons in the handheld layout from when the browser 
   const download = page.waitForEvent('download');
   await hold(2, true); // left: Square
   assert.equal((await download).suggestedFilename(), 'omss1.bmp');
-  done();
+  await done();
 });
 
 test('snapshots are the frame on screen as the next omss<N>.bmp; one that fails says so', async (t) => {
@@ -236,7 +247,7 @@ test('snapshots are the frame on screen as the next omss<N>.bmp; one that fails 
                    '"Snap Shot Failed." in red');
   assert.equal(await page.evaluate(() => window.seen.saved.length), 2, 'no download for a failed snapshot');
   assert.deepEqual(await page.locator('canvas').boundingBox(), box, 'messages leave the canvas where it was');
-  done();
+  await done();
 });
 
 test('own pictures are filled to 480 x 272, repeated in order, and a bad file changes nothing', async (t) => {
@@ -290,5 +301,366 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
   for (let n = 1; n <= 4; ++n)
     same(await bmp(n), pictures[n - 1], `img${n}.bmp is as it was`);
   assert.equal(await page.evaluate(() => omss.state), 'running');
-  done();
+  await done();
+});
+
+// Starts web/serve.mjs on folder in a child process, as someone who can't read
+// a file of mode 000: as root anyone could, so the server then runs as nobody.
+async function startServer(t, folder) {
+  const own = await fs.mkdtemp(path.join(os.tmpdir(), 'omss-serve-'));
+  t.after(() => fs.rm(own, { recursive: true, force: true }));
+  await fs.copyFile(path.join(here, '../serve.mjs'), path.join(own, 'serve.mjs'));
+  await fs.chmod(own, 0o755);
+  const command = [process.execPath, path.join(own, 'serve.mjs'), folder, '0'];
+  const child = process.getuid?.() === 0
+    ? spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', ...command])
+    : spawn(command[0], command.slice(1));
+  t.after(() => child.kill());
+  let said = '';
+  const address = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (text) => {
+      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(said += text);
+      if (found)
+        resolve(found[0]);
+    });
+    child.stderr.on('data', (text) => { said += text; });
+    child.on('exit', (code) => reject(new Error(`serve.mjs ended (${code}): ${said}`)));
+  });
+  return { address, child };
+}
+
+// The status of a request sent as written, without the browser tidying its path.
+const rawStatus = (address, target) => new Promise((resolve, reject) => {
+  const { hostname, port } = new URL(address);
+  http.get({ hostname, port, path: target }, (response) => {
+    response.resume();
+    resolve(response.statusCode);
+  }).on('error', reject);
+});
+
+test('the server serves only what lies inside its folder once links are resolved, and stays up', async (t) => {
+  const top = await fs.mkdtemp(path.join(os.tmpdir(), 'omss-site-'));
+  t.after(() => fs.rm(top, { recursive: true, force: true }));
+  const site = path.join(top, 'site');
+  await fs.mkdir(path.join(site, 'sub'), { recursive: true });
+  await fs.writeFile(path.join(site, 'index.html'), '<!doctype html><title>in</title><p>inside</p>');
+  await fs.writeFile(path.join(site, 'sub', 'page.html'), '<!doctype html><title>sub</title>');
+  await fs.writeFile(path.join(top, 'outside.html'), '<!doctype html><title>out</title>');
+  await fs.writeFile(path.join(site, 'secret.html'), 'not for anyone');
+  await fs.symlink('sub/page.html', path.join(site, 'inside.html'));
+  await fs.symlink('/', path.join(site, 'root'));
+  await fs.symlink('/etc/passwd', path.join(site, 'passwd.html'));
+  await fs.symlink('../outside.html', path.join(site, 'sibling.html'));
+  execFileSync('mkfifo', [path.join(site, 'pipe.html')]);
+  await fs.chmod(path.join(site, 'secret.html'), 0o000);
+  for (const folder of [top, site, path.join(site, 'sub')])
+    await fs.chmod(folder, 0o755);
+  await fs.chmod(path.join(top, 'outside.html'), 0o644);
+
+  const { address, child } = await startServer(t, site);
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  const page = await context.newPage();
+  const cases = [
+    ['/', 200], ['/inside.html', 200], ['/sub/page.html', 200],
+    ['/root/etc/passwd', 403], ['/passwd.html', 403], ['/sibling.html', 403], // links out of the folder
+    ['/secret.html', 403], // can't be read
+    ['/pipe.html', 404], ['/sub', 404], ['/missing.html', 404], ['/%E0%A4%A', 404], // not a file, or no name
+    ['/', 200],
+  ];
+  for (const [target, status] of cases)
+    assert.equal((await page.goto(address + target.slice(1))).status(), status, target);
+  // Dot segments are taken off as a URL's are, so these name site/outside.html.
+  for (const target of ['/../outside.html', '/sub/../../outside.html', '/%2e%2e/outside.html'])
+    assert.equal(await rawStatus(address, target), 404, target);
+  assert.match(await (await page.goto(address)).text(), /inside/, 'still serving after every failure');
+  assert.equal(child.exitCode, null, 'the server is still running');
+});
+
+test('a burst of snapshots reaches the browser whole, as the status says, and leaves nothing in memory', async (t) => {
+  const { page, done } = await open(t, () => {
+    // Every text the snapshot line shows, in order.
+    window.snapshotTexts = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const line = document.getElementById('snapshots');
+      new MutationObserver(() => window.snapshotTexts.push(line.textContent))
+        .observe(line, { childList: true, characterData: true, subtree: true });
+    });
+  });
+  const files = () => page.evaluate(() => Module.FS.readdir('/omss').filter((name) => !name.startsWith('.')).sort());
+  const before = await files();
+  const names = [];
+  const arrived = [];
+  page.on('download', (download) => {
+    names.push(download.suggestedFilename());
+    arrived.push(download.path().then((file) => fs.stat(file)));
+  });
+  const presses = 25; // far more than ten a second
+  for (let i = 0; i < presses; ++i) {
+    await page.keyboard.press('s');
+    await page.waitForTimeout(20);
+  }
+  const all = Array.from({ length: presses }, (_, i) => `omss${i + 1}.bmp`);
+  await page.getByText(`${presses} snapshots given to your browser as downloads, the last omss${presses}.bmp.`,
+                       { exact: true }).waitFor({ timeout: 30000 });
+  assert.deepEqual(names, all, 'every snapshot, in order');
+  for (const stat of await Promise.all(arrived))
+    assert.equal(stat.size, 391734);
+  const given = (await page.evaluate(() => window.snapshotTexts))
+    .map((text) => /^(\d+) snapshots? given[^;]*\b(omss\d+\.bmp)/.exec(text))
+    .filter(Boolean).map(([, count, last]) => [Number(count), last]);
+  assert.deepEqual([...new Map(given).entries()], all.map((name, i) => [i + 1, name]),
+                   'the status counted each download as it was given, and only then');
+  assert.deepEqual(await files(), before, 'no snapshot is left in the page\'s files');
+
+  // One the page can't keep fails as the program's own failures do, and uses its number up.
+  await page.evaluate(() => {
+    const make = URL.createObjectURL;
+    URL.createObjectURL = () => {
+      URL.createObjectURL = make;
+      throw new Error('no room for it');
+    };
+  });
+  await page.keyboard.press('s');
+  await page.getByText(`omss: couldn't save omss${presses + 1}.bmp: the page couldn't keep it for downloading: no room for it.`,
+                       { exact: true }).waitFor();
+  const next = page.waitForEvent('download');
+  await page.keyboard.press('s');
+  assert.equal((await next).suggestedFilename(), `omss${presses + 2}.bmp`);
+  assert.deepEqual(await files(), before);
+  await done();
+});
+
+const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+
+// Canvas and page at one size: the canvas's scale, and where things are.
+const layout = (page) => page.evaluate(() => {
+  const box = (element) => element.getBoundingClientRect().toJSON();
+  const style = getComputedStyle(document.querySelector('main'));
+  return {
+    width: innerWidth, height: innerHeight,
+    room: document.querySelector('main').clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+    scrollWidth: document.documentElement.scrollWidth,
+    canvas: box(document.querySelector('canvas')),
+    rendering: getComputedStyle(document.querySelector('canvas')).imageRendering,
+    buttons: [...document.querySelectorAll('.pad button, .actions button')].map((b) => [b.textContent, box(b)]),
+    keys: [...document.querySelectorAll('.keys')].some((k) => k.getClientRects().length > 0),
+  };
+});
+
+test('on phones, upright and on their side, the canvas fits and the buttons are in view; no keys are told of', async (t) => {
+  const { page, done } = await open(t, null, { isMobile: true, deviceScaleFactor: 2, viewport: { width: 360, height: 740 } });
+  for (const [width, height] of [[320, 568], [360, 740], [412, 915], [568, 320], [740, 360], [915, 412], [320, 568]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+    await nextFrame(page); // resize events come before it
+    const at = await layout(page);
+    const where = `${width} x ${height}`;
+    const scale = at.canvas.width / W;
+    assert.ok(Math.abs(at.canvas.height - H * scale) <= 1, `${where}: square pixels`);
+    assert.ok(at.scrollWidth <= width, `${where}: nothing out to the side`);
+    assert.ok(at.canvas.left >= 0 && at.canvas.right <= width && at.canvas.bottom <= height, `${where}: the canvas in view`);
+    if (scale >= 1) {
+      assert.equal(scale, Math.floor(scale), `${where}: a whole scale`);
+      assert.equal(at.rendering, 'pixelated');
+    } else {
+      assert.equal(at.rendering, 'auto', `${where}: below 1x, smoothed`);
+    }
+    if (height > width) // upright, narrower than 1x: the width decides
+      assert.equal(at.canvas.width, Math.floor(at.room), `${where}: as wide as the page`);
+    for (const [name, box] of at.buttons) {
+      assert.ok(box.left >= 0 && box.right <= width && box.top >= 0 && box.bottom <= height, `${where}: ${name} in view`);
+      if (width > height)
+        assert.ok(box.left > at.canvas.right, `${where}: ${name} beside the canvas`);
+    }
+    assert.equal(at.keys, false, `${where}: no keys told of`);
+  }
+  await page.getByRole('button', { name: 'Circle', exact: true }).tap();
+  await waitForDrift(page, 'Circle');
+  await done();
+});
+
+test('with a mouse, the page tells of the keys; "Full screen" shows the canvas at the largest scale that fits the screen', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1000, height: 700 } });
+  const onPage = await layout(page);
+  assert.equal(onPage.keys, true);
+  assert.equal(onPage.canvas.width, W, 'on the page the header and buttons leave room for 1x');
+  await page.getByRole('button', { name: 'Full screen' }).click();
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+  await page.waitForFunction(() => document.querySelector('canvas').getBoundingClientRect().width === 960);
+  const full = await layout(page);
+  assert.deepEqual([full.canvas.width, full.canvas.height], [2 * W, 2 * H], '2x in 1000 x 700');
+  assert.deepEqual([full.canvas.left + full.canvas.right, full.canvas.top + full.canvas.bottom], [1000, 700], 'centred');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.fullscreenElement);
+  await page.waitForFunction(() => document.querySelector('canvas').getBoundingClientRect().width === 480);
+  assert.equal(await page.evaluate(() => omss.state), 'running', 'Escape left full screen, not the run');
+  await done();
+});
+
+test('any connected gamepad drives the buttons, a second one after the first disconnects', async (t) => {
+  const { page, done } = await open(t, () => {
+    const make = (index) => ({ id: `pad ${index}`, index, mapping: 'standard', connected: false,
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0] });
+    window.pads = [make(0), make(1)];
+    navigator.getGamepads = () => window.pads.map((pad) => (pad.connected ? pad : null));
+  });
+  const pad = (index, change) => page.evaluate(([i, c]) => {
+    const p = window.pads[i];
+    if ('connected' in c) {
+      p.connected = c.connected;
+      const event = new Event(c.connected ? 'gamepadconnected' : 'gamepaddisconnected');
+      event.gamepad = p;
+      window.dispatchEvent(event);
+    }
+    if ('hold' in c)
+      p.buttons[c.hold[0]].pressed = c.hold[1];
+  }, [index, change]);
+  await pad(0, { connected: true, hold: [1, true] }); // right: Circle
+  await waitForDrift(page, 'Circle');
+  await pad(0, { hold: [1, false] });
+  await pad(1, { connected: true, hold: [0, true] }); // the second pad's bottom: Cross
+  await waitForDrift(page, 'Cross');
+  await pad(1, { hold: [0, false] });
+  await pad(0, { hold: [3, true] }); // top: Triangle, held as the first pad goes
+  await waitForDrift(page, 'Triangle');
+  await pad(0, { connected: false });
+  await pad(1, { hold: [1, true] });
+  await waitForDrift(page, 'Circle');
+  await pad(1, { hold: [1, false] });
+  await pad(1, { hold: [3, true] }); // Triangle again, from the pad that is left
+  await waitForDrift(page, 'Triangle');
+  await page.getByText('Gamepad connected: pad 1.', { exact: true }).waitFor();
+  await done();
+});
+
+// A PNG of 480 x 272 red, green, blue, alpha pixels given by rgba(x, y),
+// written here so that transparent pixels keep the colour they have.
+function png(rgba) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k)
+      c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes)
+      c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(W, 0);
+  header.writeUInt32BE(H, 4);
+  header.set([8, 6, 0, 0, 0], 8); // 8 bits a channel, RGBA
+  const rows = Buffer.alloc(H * (1 + W * 4));
+  for (let y = 0; y < H; ++y)
+    for (let x = 0; x < W; ++x)
+      rows.set(rgba(x, y), y * (1 + W * 4) + 1 + x * 4);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+test('SVG and transparent pictures: every image the browser shows, with what is transparent as black', async (t) => {
+  const { page, done } = await open(t);
+  // Thirds from the top: white but wholly transparent, half transparent, opaque.
+  const alpha = png((x, y) => (y < 90 ? [255, 255, 255, 0] : y < 180 ? [200, 100, 50, 128] : [200, 100, 50, 255]));
+  // Red on the left, a green of no opacity on the right.
+  const svg = Buffer.from(`<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}">
+    <rect width="240" height="${H}" fill="#f00"/><rect x="240" width="240" height="${H}" fill="#0f0" fill-opacity="0"/></svg>`);
+  const chooser = page.getByLabel('Your pictures');
+  await chooser.setInputFiles([
+    { name: 'alpha.png', mimeType: 'image/png', buffer: alpha },
+    { name: 'half.svg', mimeType: 'image/svg+xml', buffer: svg },
+    { name: 'drawing', mimeType: 'application/octet-stream', buffer: svg }, // an SVG by its first bytes
+  ]);
+  await page.getByText('Running, from alpha.png, half.svg, drawing.').waitFor();
+  assert.equal(await page.locator('#chosen').textContent(), 'alpha.png, half.svg, drawing: in use.');
+  const rgb = async (n) => bmpRgb(await bytesIn(page, (i) => base64(Module.FS.readFile(`/omss/img${i}.bmp`)), n));
+  const at = (pixels, x, y) => [...pixels.subarray((y * W + x) * 3, (y * W + x) * 3 + 3)];
+  const near = (got, want, what) => assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 2), `${what}: ${got} for ${want}`);
+
+  const first = await rgb(1);
+  for (const x of [0, 200, 479]) {
+    assert.deepEqual(at(first, x, 10), [0, 0, 0], 'wholly transparent: black');
+    near(at(first, x, 135), [100, 50, 25], 'half transparent: half the colour');
+    assert.deepEqual(at(first, x, 250), [200, 100, 50], 'opaque: as it is');
+  }
+  for (const n of [2, 3]) {
+    const drawn = await rgb(n);
+    assert.deepEqual(at(drawn, 100, 100), [255, 0, 0], `img${n}.bmp: the SVG's red`);
+    assert.deepEqual(at(drawn, 400, 100), [0, 0, 0], `img${n}.bmp: its transparent half black`);
+  }
+
+  // The chooser is one of the page's buttons, and says what became of the files.
+  const look = (selector) => page.locator(selector).evaluate((e) => {
+    const s = getComputedStyle(e);
+    return [s.backgroundColor, s.borderTopColor, s.borderTopStyle, s.color];
+  });
+  assert.deepEqual(await look('.chooser'), await look('#full-screen'));
+  assert.equal(await chooser.evaluate((input) => getComputedStyle(input).opacity), '0');
+  await chooser.setInputFiles([{ name: 'empty.svg', mimeType: 'image/svg+xml', buffer: Buffer.alloc(0) }]);
+  await page.getByText('empty.svg can\'t be read as a picture: the file is empty. The effect goes on as it was.').waitFor();
+  assert.equal(await page.locator('#chosen').textContent(), 'empty.svg: not used.');
+  await done();
+});
+
+test('"Start again", as a button or on Enter, starts a new run in the same page, also after a run stopped', async (t) => {
+  const { page, done } = await open(t, () => {
+    window.samePage = true;
+  }, { hasTouch: false });
+  const again = page.getByRole('button', { name: 'Start again' });
+  assert.ok(await again.isDisabled(), 'only once a run has ended');
+  const snapshot = async () => {
+    const download = page.waitForEvent('download');
+    await page.keyboard.press('s');
+    return (await download).suggestedFilename();
+  };
+  assert.equal(await snapshot(), 'omss1.bmp');
+  await page.keyboard.press('x');
+  await waitForDrift(page, 'Cross');
+
+  await page.keyboard.press('Escape');
+  await page.getByText('The run has ended. Start again (or Enter) starts a new one.').waitFor();
+  await again.click();
+  await page.waitForFunction(() => omss.state === 'running' && omss.runs === 2);
+  await page.getByText('Running again.').waitFor();
+  await waitForDrift(page, 'Triangle'); // as a new run starts
+  const frames = await page.evaluate(() => omss.frames);
+  await page.waitForFunction((f) => omss.frames > f + 5, frames);
+  assert.equal(await snapshot(), 'omss2.bmp', 'the numbers go on');
+
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => omss.state === 'ended');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => omss.state === 'running' && omss.runs === 3);
+
+  // A run that stops on a picture it can't read starts again once it can.
+  await page.evaluate(() => {
+    const use = Module._web_use_pictures;
+    Module._web_use_pictures = (...args) => {
+      const result = use(...args);
+      Module.FS.chmod('/omss/img2.bmp', 0);
+      return result;
+    };
+  });
+  const picture = png((x, y) => [x % 256, y % 256, 128, 255]);
+  await page.getByLabel('Your pictures').setInputFiles([{ name: 'mine.png', mimeType: 'image/png', buffer: picture }]);
+  await page.getByText('The run has stopped: see the message below. Start again (or Enter) tries once more.').waitFor();
+  await page.getByText(/^omss: .*img2\.bmp.*\.$/).waitFor();
+  await again.click();
+  await page.waitForFunction(() => omss.state === 'ended' && omss.runs === 4); // still unreadable
+  await page.evaluate(() => Module.FS.chmod('/omss/img2.bmp', 0o644));
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => omss.state === 'running' && omss.runs === 5);
+  assert.ok(await page.evaluate(() => window.samePage), 'never reloaded');
+  await done();
 });

@@ -43,6 +43,7 @@ void show_notice(const char *text, Uint8 r, Uint8 g, Uint8 b)
     SDL_UpdateRect(front, 0, 0, SCREEN_W, SCREEN_H);
 }
 
+// The font unit says why a font didn't load, or that it loaded cut short.
 SDL_Font *load_font()
 {
     bool missing = false;
@@ -51,12 +52,13 @@ SDL_Font *load_font()
             std::fprintf(stderr, "omss: %s; the notices are left out\n", SDL_GetError());
         return nullptr;
     }
-    if (std::FILE *f = std::fopen(FONT_NAME, "rb"))
-        std::fclose(f);
-    else if (errno != ENOENT)
-        std::fprintf(stderr, "omss: couldn't load %s: %s; the notices are left out\n", FONT_NAME,
-                     files::reason(errno));
-    return SDL_InitFont(FONT_NAME);
+    SDL_ClearError();
+    SDL_Font *loaded = SDL_InitFont(FONT_NAME);
+    if (!loaded)
+        std::fprintf(stderr, "omss: %s; the notices are left out\n", SDL_GetError());
+    else if (*SDL_GetError())
+        std::fprintf(stderr, "omss: %s; the cells it lacks keep its default value\n", SDL_GetError());
+    return loaded;
 }
 
 // Releases what start-up brought up, in the fixed order: pictures, screen, font, joystick.

@@ -329,7 +329,9 @@ TEST_F(Snapshots, ABadFontLeavesTheNoticesOutAndTheRunGoesOn)
     const Record &r = session::run(o);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.updates_before_first_poll, 0);
-    EXPECT_EQ(session::child_stderr(), "Error invalid font file format!\n");
+    EXPECT_EQ(session::child_stderr(), "Error invalid font file format!\n"
+                                       "omss: font.kvf is not a usable .kvf font: its width, 251, is over 250; the "
+                                       "notices are left out\n");
 }
 
 } // namespace

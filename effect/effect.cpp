@@ -96,7 +96,7 @@ void save_shot()
     }
 
     bool saved = false;
-    long shortfall = 0, size = 0;
+    files::BmpSize written = {0, 0, 0};
     if (file) {
         SDL_Surface *shot = frame::snapshot_surface(front);
         SDL_ClearError(); // NOTE: SDL_SaveBMP_RW reports any pending error as its own
@@ -111,7 +111,7 @@ void save_shot()
         // NOTE: SDL's stdio stream drops fclose's result, so a last write
         // that failed there shows only in the file's size.
         if (saved)
-            saved = (shortfall = files::bmp_shortfall(name, &size)) == 0;
+            saved = files::whole(written = files::bmp_size(name));
         if (!saved)
             std::remove(name); // ours, and incomplete
     }
@@ -123,9 +123,15 @@ void save_shot()
         else if (!file)
             std::fprintf(stderr, "omss: couldn't save %s in %s: %s\n", name, files::working_directory(),
                          error ? files::reason(error) : SDL_GetError());
-        else if (shortfall)
-            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes short of its %ld\n", name, shortfall,
-                         size);
+        else if (written.error)
+            std::fprintf(stderr, "omss: couldn't save %s: it couldn't be read back to check it: %s\n", name,
+                         files::reason(written.error));
+        else if (written.size < 0)
+            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes long, too short for a BMP's header\n",
+                         name, written.length);
+        else if (written.size != written.length)
+            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes long, not the %ld its header gives\n",
+                         name, written.length, written.size);
         else
             std::fprintf(stderr, "omss: couldn't save %s: %s\n", name, error ? files::reason(error) : SDL_GetError());
         show_notice("Snap Shot Failed.", 255, 0, 0);

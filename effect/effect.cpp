@@ -43,6 +43,7 @@ void show_notice(const char *text, Uint8 r, Uint8 g, Uint8 b)
     SDL_UpdateRect(front, 0, 0, SCREEN_W, SCREEN_H);
 }
 
+// The font unit says why a font didn't load, or that it loaded cut short.
 SDL_Font *load_font()
 {
     bool missing = false;
@@ -51,12 +52,13 @@ SDL_Font *load_font()
             std::fprintf(stderr, "omss: %s; the notices are left out\n", SDL_GetError());
         return nullptr;
     }
-    if (std::FILE *f = std::fopen(FONT_NAME, "rb"))
-        std::fclose(f);
-    else if (errno != ENOENT)
-        std::fprintf(stderr, "omss: couldn't load %s: %s; the notices are left out\n", FONT_NAME,
-                     files::reason(errno));
-    return SDL_InitFont(FONT_NAME);
+    SDL_ClearError();
+    SDL_Font *loaded = SDL_InitFont(FONT_NAME);
+    if (!loaded)
+        std::fprintf(stderr, "omss: %s; the notices are left out\n", SDL_GetError());
+    else if (*SDL_GetError())
+        std::fprintf(stderr, "omss: %s; the cells it lacks keep its default value\n", SDL_GetError());
+    return loaded;
 }
 
 // Releases what start-up brought up, in the fixed order: pictures, screen, font, joystick.
@@ -94,7 +96,7 @@ void save_shot()
     }
 
     bool saved = false;
-    long shortfall = 0, size = 0;
+    files::BmpSize written = {0, 0, 0};
     if (file) {
         SDL_Surface *shot = frame::snapshot_surface(front);
         SDL_ClearError(); // NOTE: SDL_SaveBMP_RW reports any pending error as its own
@@ -109,7 +111,7 @@ void save_shot()
         // NOTE: SDL's stdio stream drops fclose's result, so a last write
         // that failed there shows only in the file's size.
         if (saved)
-            saved = (shortfall = files::bmp_shortfall(name, &size)) == 0;
+            saved = files::whole(written = files::bmp_size(name));
         if (!saved)
             std::remove(name); // ours, and incomplete
     }
@@ -121,9 +123,15 @@ void save_shot()
         else if (!file)
             std::fprintf(stderr, "omss: couldn't save %s in %s: %s\n", name, files::working_directory(),
                          error ? files::reason(error) : SDL_GetError());
-        else if (shortfall)
-            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes short of its %ld\n", name, shortfall,
-                         size);
+        else if (written.error)
+            std::fprintf(stderr, "omss: couldn't save %s: it couldn't be read back to check it: %s\n", name,
+                         files::reason(written.error));
+        else if (written.size < 0)
+            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes long, too short for a BMP's header\n",
+                         name, written.length);
+        else if (written.size != written.length)
+            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes long, not the %ld its header gives\n",
+                         name, written.length, written.size);
         else
             std::fprintf(stderr, "omss: couldn't save %s: %s\n", name, error ? files::reason(error) : SDL_GetError());
         show_notice("Snap Shot Failed.", 255, 0, 0);

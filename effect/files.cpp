@@ -176,20 +176,22 @@ bool read_start(const char *name, unsigned char *start, std::size_t want, std::s
     return true;
 }
 
-long bmp_shortfall(const char *name, long *size)
+BmpSize bmp_size(const char *name)
 {
-    *size = 0;
+    BmpSize s = {0, 0, -1};
     std::FILE *file = std::fopen(name, "rb");
-    if (!file)
-        return -1;
-    unsigned char head[6] = {};
-    const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
+    if (!file) {
+        s.error = errno ? errno : EIO;
+        return s;
+    }
+    unsigned char head[6] = {}; // "BM", then the file's size, little-endian
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    if (std::fseek(file, 0, SEEK_END) != 0 || (s.length = std::ftell(file)) < 0)
+        s.error = errno ? errno : EIO;
     std::fclose(file);
-    *size = static_cast<long>(head[2] | head[3] << 8 | head[4] << 16 | static_cast<unsigned long>(head[5]) << 24);
-    return read && length >= 0 ? *size - length : *size;
+    if (got == sizeof head)
+        s.size = static_cast<long>(head[2] | head[3] << 8 | head[4] << 16 | static_cast<unsigned long>(head[5]) << 24);
+    return s;
 }
 
 SDL_RWops *create_new(const char *name, int *error)

@@ -44,9 +44,19 @@ bool plain_file(const char *name, bool *missing);
 bool read_start(const char *name, unsigned char *start, std::size_t want, std::size_t *got, long *size,
                 bool *missing);
 
-// How many bytes the BMP file name lacks of the size its header gives, in
-// *size (0: whole); -1 when it can't be opened.
-long bmp_shortfall(const char *name, long *size);
+// A written BMP file's own length beside the size its header gives.
+struct BmpSize {
+    int error;   // the system's reason it couldn't be read back; 0 when it could
+    long length; // its length in bytes
+    long size;   // the size its header gives; -1 when it ends before that field
+};
+BmpSize bmp_size(const char *name);
+
+// Whether a BMP file came out whole: it reads back at its header's size.
+inline bool whole(const BmpSize &s)
+{
+    return s.error == 0 && s.size == s.length;
+}
 
 // Opens name for writing through SDL_RWFromFile only where nothing has it,
 // never opening what is there; null with *error the system's reason (EEXIST:

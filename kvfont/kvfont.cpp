@@ -4,6 +4,7 @@
 #include "pixelbuffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +15,14 @@ namespace {
 constexpr char FORMAT_ERROR[] = "Error invalid font file format!\n";
 static_assert(sizeof FORMAT_ERROR - 1 == 32, "the message is 32 bytes, written without its NUL");
 
-// Assembles a little-endian 32-bit field from up to four bytes; NOTE: missing
-// bytes count as 0, so a cut header reads as zeros.
-uint32_t read_field(std::FILE *file)
+constexpr int HEADER_BYTES = 16;
+
+// A little-endian 32-bit field of the header; NOTE: bytes a cut header lacks
+// are 0, so they read as zeros.
+uint32_t field(const unsigned char *header, int i)
 {
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    const size_t got = std::fread(bytes, 1, 4, file);
-    (void)got;
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    const unsigned char *b = header + 4 * i;
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
 int32_t as_signed(uint32_t v)
@@ -86,34 +87,59 @@ int32_t **glyph_of(const SDL_Font *font, char byte)
 SDL_Font *SDL_InitFont(const char *path)
 {
     std::FILE *file = std::fopen(path, "rb");
-    if (!file)
+    if (!file) {
+        SDL_SetError("couldn't open %s: %s", path, std::strerror(errno));
         return nullptr;
+    }
     SDL_Font *font = static_cast<SDL_Font *>(std::calloc(1, sizeof(SDL_Font)));
     if (!font) {
+        SDL_SetError("out of memory for the font %s", path);
         std::fclose(file);
         return nullptr;
     }
-    if (as_signed(read_field(file)) != KVF_MAGIC) {
+    unsigned char header[HEADER_BYTES] = {};
+    const size_t got = std::fread(header, 1, HEADER_BYTES, file);
+    if (as_signed(field(header, 0)) != KVF_MAGIC) {
+        if (got == 0) {
+            SDL_SetError("%s is not a .kvf font: it is empty", path);
+        } else {
+            char start[16] = ""; // "9C FF FF": up to four bytes
+            for (size_t i = 0; i < std::min<size_t>(got, 4); ++i)
+                std::snprintf(start + 3 * i, sizeof start - 3 * i, "%02X ", header[i]);
+            start[3 * std::min<size_t>(got, 4) - 1] = '\0';
+            SDL_SetError("%s is not a .kvf font: it starts with %s, where a .kvf font starts with 9C FF FF FF", path,
+                         start);
+        }
         std::fclose(file);
         std::free(font);
         return nullptr;
     }
-    const uint32_t width = read_field(file);
-    const int32_t height = as_signed(read_field(file));
-    font->transparent = as_signed(read_field(file)); // the default cell value, until InitFont
+    const uint32_t width = field(header, 1);
+    const int32_t height = as_signed(field(header, 2));
+    font->transparent = as_signed(field(header, 3)); // the default cell value, until InitFont
     if (width > KVF_MAX_SIZE || height > KVF_MAX_SIZE) { // NOTE: width unsigned, height signed
         std::fwrite(FORMAT_ERROR, 1, sizeof FORMAT_ERROR - 1, stderr);
+        if (width > KVF_MAX_SIZE)
+            SDL_SetError("%s is not a usable .kvf font: its width, %u, is over %d", path, width, KVF_MAX_SIZE);
+        else
+            SDL_SetError("%s is not a usable .kvf font: its height, %d, is over %d", path, height, KVF_MAX_SIZE);
         std::free(font);
         std::fclose(file);
         return nullptr;
     }
     InitFont(font, static_cast<int>(width), height, font->transparent);
     if (!built(font)) {
+        SDL_SetError("out of memory for the %u x %d font %s", width, height, path);
         SDL_FreeFont(font);
         std::fclose(file);
         return nullptr;
     }
     read_cells(font, file);
+    // A cut file still loads; SDL's error tells how much of it there was.
+    const long have = std::ftell(file);
+    const long whole = HEADER_BYTES + (width > 0 && height > 0 ? 4L * KVF_GLYPHS * static_cast<long>(width) * height : 0);
+    if (have >= 0 && have < whole)
+        SDL_SetError("%s is cut short at %d of %d bytes", path, static_cast<int>(have), static_cast<int>(whole));
     std::fclose(file);
     return font;
 }

@@ -15,8 +15,11 @@
 // value, and a cell it cuts through takes the bytes present as its low bytes.
 //
 // Errors: SDL_InitFont returns null for a file that can't be opened, a wrong
-// magic, a size out of range (the one case that writes a message, to stderr)
-// or memory running out; nothing is left allocated then.
+// magic, a size out of range (the one case that writes a message, to stderr:
+// "Error invalid font file format!\n") or memory running out; nothing is left
+// allocated then. Each sets SDL's error with the reason ("its width, 251, is
+// over 250"). A file cut short still loads, and sets SDL's error to "cut
+// short at N of M bytes": clear SDL's error before loading to tell.
 #ifndef KVFONT_H
 #define KVFONT_H
 

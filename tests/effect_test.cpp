@@ -1,10 +1,12 @@
 // Effect engine: Morph, Blend, CopyBuffer, Init and the frame step on crafted images.
 #include "effect.h"
+#include "files.h"
 #include "reference.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -426,6 +428,37 @@ void write_bit_count(const std::string &path, int bits, bool fill = false)
     if (fill)
         b.resize(54 + static_cast<size_t>(SCREEN_W * bits + 31) / 32 * 4 * SCREEN_H, 0);
     support::write_file(path, b);
+}
+
+TEST(WrittenBmp, IsWholeOnlyAtItsHeadersSizeAndSaysWhatItCameOutAs)
+{
+    support::TempDir dir;
+    const auto good = good_bmp(); // 391,734 bytes
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes; // none: the file is missing
+        bool exists;
+        bool whole;
+        long length, size;
+    } cases[] = {
+        {"whole", good, true, true, 391734, 391734},
+        {"empty", {}, true, false, 0, -1},
+        {"two_bytes", {'B', 'M'}, true, false, 2, -1},
+        {"five_bytes", {'B', 'M', 6, 0, 0}, true, false, 5, -1},
+        {"six_bytes_that_say_six", {'B', 'M', 6, 0, 0, 0}, true, true, 6, 6},
+        {"one_byte_short", std::vector<uint8_t>(good.begin(), good.end() - 1), true, false, 391733, 391734},
+        {"one_byte_more", [&] { auto b = good; b.push_back(0); return b; }(), true, false, 391735, 391734},
+        {"missing", {}, false, false, 0, -1},
+    };
+    for (const auto &c : cases) {
+        if (c.exists)
+            support::write_file(c.name, c.bytes);
+        const files::BmpSize s = files::bmp_size(c.name);
+        EXPECT_EQ(files::whole(s), c.whole) << c.name;
+        EXPECT_EQ(s.error, c.exists ? 0 : ENOENT) << c.name;
+        EXPECT_EQ(s.length, c.length) << c.name;
+        EXPECT_EQ(s.size, c.size) << c.name;
+    }
 }
 
 class BadPicture : public EffectTest, public testing::WithParamInterface<PictureCase> {};

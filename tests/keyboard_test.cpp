@@ -76,15 +76,18 @@ TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
 
 namespace {
 
-// The test command runs every test on two SDL 1.2 libraries; this pins which one ran.
+// The test command runs every test on two SDL 1.2 libraries; this pins which
+// one ran: the one OMSS_EXPECT_SDL names, else the one the build compiled against.
 TEST(Library, IsTheSdlTheTestCommandAskedFor)
 {
     const SDL_version *v = SDL_Linked_Version();
     const std::string linked = std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch);
     RecordProperty("sdl", linked);
-    if (const char *expected = std::getenv("OMSS_EXPECT_SDL")) {
-        EXPECT_EQ(linked, expected);
-    }
+    const char *asked = std::getenv("OMSS_EXPECT_SDL");
+    const std::string built = std::to_string(SDL_MAJOR_VERSION) + "." + std::to_string(SDL_MINOR_VERSION) + "." +
+                              std::to_string(SDL_PATCHLEVEL);
+    EXPECT_EQ(linked, asked ? std::string(asked) : built);
+    EXPECT_EQ(v->major * 100 + v->minor, 102) << "an SDL 1.2";
 }
 
 } // namespace

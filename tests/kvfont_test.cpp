@@ -74,15 +74,17 @@ Bytes numbered(int width, int height, uint32_t fill = 0)
 
 struct Loaded {
     SDL_Font *font;
-    std::string err;
+    std::string err;    // what it wrote on stderr
+    std::string reason; // SDL's error afterwards
 };
 
 Loaded load(const Bytes &bytes)
 {
     support::write_file("font.kvf", bytes);
+    SDL_ClearError();
     testing::internal::CaptureStderr();
     SDL_Font *font = SDL_InitFont("font.kvf");
-    return {font, testing::internal::GetCapturedStderr()};
+    return {font, testing::internal::GetCapturedStderr(), SDL_GetError()};
 }
 
 int open_files()
@@ -109,16 +111,18 @@ struct HeaderCase {
     bool loads;
     bool message;
     int width, height;
+    const char *reason; // SDL's error: "" when the file is whole and loads
 };
 
 class Header : public FontFile, public testing::WithParamInterface<HeaderCase> {};
 
-TEST_P(Header, AcceptsOrRejectsAsTheSizeTestsSay)
+TEST_P(Header, AcceptsOrRejectsAsTheSizeTestsSayAndSetsTheReason)
 {
     const HeaderCase &c = GetParam();
     const Loaded l = load(c.bytes);
     EXPECT_EQ(l.font != nullptr, c.loads);
     EXPECT_EQ(l.err, c.message ? "Error invalid font file format!\n" : "");
+    EXPECT_EQ(l.reason, c.reason);
     if (l.font) {
         EXPECT_EQ(l.font->width, c.width);
         EXPECT_EQ(l.font->height, c.height);
@@ -129,41 +133,66 @@ TEST_P(Header, AcceptsOrRejectsAsTheSizeTestsSay)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Header,
-    testing::Values(HeaderCase{"blank_8x8", header(MAGIC, 8, 8, 0), true, false, 8, 8},
-                    HeaderCase{"largest", header(MAGIC, 250, 250, 0), true, false, 250, 250},
-                    HeaderCase{"width_251", header(MAGIC, 251, 8, 0), false, true, 0, 0},
-                    HeaderCase{"height_251", header(MAGIC, 8, 251, 0), false, true, 0, 0},
-                    HeaderCase{"width_minus_1", header(MAGIC, 0xFFFFFFFF, 8, 0), false, true, 0, 0},
-                    HeaderCase{"height_minus_1", header(MAGIC, 8, 0xFFFFFFFF, 0), true, false, 8, -1},
-                    HeaderCase{"height_most_negative", header(MAGIC, 3, 0x80000000, 0), true, false, 3, INT32_MIN},
-                    HeaderCase{"width_0", header(MAGIC, 0, 8, 0), true, false, 0, 8},
-                    HeaderCase{"magic_only", Bytes{0x9C, 0xFF, 0xFF, 0xFF}, true, false, 0, 0},
-                    HeaderCase{"magic_100", header(100, 8, 8, 0), false, false, 0, 0},
-                    HeaderCase{"three_bytes", Bytes{0x9C, 0xFF, 0xFF}, false, false, 0, 0},
-                    HeaderCase{"empty", Bytes{}, false, false, 0, 0}),
+    testing::Values(
+        HeaderCase{"blank_8x8", header(MAGIC, 8, 8, 0), true, false, 8, 8, "font.kvf is cut short at 16 of 32784 bytes"},
+        HeaderCase{"largest", header(MAGIC, 250, 250, 0), true, false, 250, 250,
+                   "font.kvf is cut short at 16 of 32000016 bytes"},
+        HeaderCase{"width_251", header(MAGIC, 251, 8, 0), false, true, 0, 0,
+                   "font.kvf is not a usable .kvf font: its width, 251, is over 250"},
+        HeaderCase{"height_251", header(MAGIC, 8, 251, 0), false, true, 0, 0,
+                   "font.kvf is not a usable .kvf font: its height, 251, is over 250"},
+        HeaderCase{"width_minus_1", header(MAGIC, 0xFFFFFFFF, 8, 0), false, true, 0, 0,
+                   "font.kvf is not a usable .kvf font: its width, 4294967295, is over 250"},
+        HeaderCase{"height_minus_1", header(MAGIC, 8, 0xFFFFFFFF, 0), true, false, 8, -1, ""},
+        HeaderCase{"height_most_negative", header(MAGIC, 3, 0x80000000, 0), true, false, 3, INT32_MIN, ""},
+        HeaderCase{"width_0", header(MAGIC, 0, 8, 0), true, false, 0, 8, ""},
+        HeaderCase{"magic_only", Bytes{0x9C, 0xFF, 0xFF, 0xFF}, true, false, 0, 0,
+                   "font.kvf is cut short at 4 of 16 bytes"},
+        HeaderCase{"magic_100", header(100, 8, 8, 0), false, false, 0, 0,
+                   "font.kvf is not a .kvf font: it starts with 64 00 00 00, where a .kvf font starts with 9C FF FF FF"},
+        HeaderCase{"three_bytes", Bytes{0x9C, 0xFF, 0xFF}, false, false, 0, 0,
+                   "font.kvf is not a .kvf font: it starts with 9C FF FF, where a .kvf font starts with 9C FF FF FF"},
+        HeaderCase{"empty", Bytes{}, false, false, 0, 0, "font.kvf is not a .kvf font: it is empty"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FontFile, AHeaderCutAtAnyLengthReadsTheMissingBytesAsZero)
 {
-    const Bytes full = header(MAGIC, 0x0102, 0x0304, 0x11223344); // too large once whole: 258 x 772
-    for (size_t len = 0; len <= full.size(); ++len) {
-        Bytes cut(full.begin(), full.begin() + len), padded = cut;
-        padded.resize(16, 0);
-        const auto field = [&](int i) {
-            return padded[4 * i] | padded[4 * i + 1] << 8 | padded[4 * i + 2] << 16 | uint32_t(padded[4 * i + 3]) << 24;
-        };
-        const bool magic_ok = field(0) == MAGIC;
-        const bool size_ok = field(1) <= 250 && int32_t(field(2)) <= 250;
-        const Loaded l = load(cut);
-        EXPECT_EQ(l.font != nullptr, magic_ok && size_ok) << "cut at " << len;
-        EXPECT_EQ(!l.err.empty(), magic_ok && !size_ok) << "cut at " << len;
-        if (l.font) {
-            EXPECT_EQ(uint32_t(l.font->width), field(1)) << len;
-            EXPECT_EQ(l.font->height, int32_t(field(2))) << len;
-            if (l.font->width > 0 && l.font->height > 0) { // no cell data: every cell holds the default
-                EXPECT_EQ(l.font->letters[127][l.font->width - 1][l.font->height - 1], int32_t(field(3))) << len;
-            }
+    // Each header is cut after every byte; a field cut short has only the bytes present.
+    const Bytes wide = header(MAGIC, 0x0102, 8, 0);           // width 258 once its second byte is there
+    const Bytes tall = header(MAGIC, 8, 0x0104, 0);           // height 260 once its second byte is there
+    const Bytes fill = header(MAGIC, 8, 4, 0x11223344);       // a default cell value of every length
+    const struct {
+        const Bytes &bytes;
+        size_t length;
+        bool loads, message;
+        int width, height;
+        uint32_t default_cell; // what every cell holds, where there are cells
+        int whole;             // the size a whole file of that header has
+    } cases[] = {
+        {wide, 0, false, false, 0, 0, 0, 0},       {wide, 3, false, false, 0, 0, 0, 0},
+        {wide, 4, true, false, 0, 0, 0, 16},       {wide, 5, true, false, 2, 0, 0, 16},
+        {wide, 6, false, true, 0, 0, 0, 0},        {wide, 16, false, true, 0, 0, 0, 0},
+        {tall, 8, true, false, 8, 0, 0, 16},       {tall, 9, true, false, 8, 4, 0, 16400},
+        {tall, 10, false, true, 0, 0, 0, 0},       {fill, 12, true, false, 8, 4, 0, 16400},
+        {fill, 13, true, false, 8, 4, 0x44, 16400}, {fill, 15, true, false, 8, 4, 0x223344, 16400},
+        {fill, 16, true, false, 8, 4, 0x11223344, 16400},
+    };
+    for (const auto &c : cases) {
+        const Loaded l = load(Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<long>(c.length)));
+        const std::string at = "cut at " + std::to_string(c.length) + " of a header " +
+                               (&c.bytes == &wide ? "258 wide" : &c.bytes == &tall ? "260 tall" : "with a fill");
+        EXPECT_EQ(l.font != nullptr, c.loads) << at;
+        EXPECT_EQ(!l.err.empty(), c.message) << at;
+        if (!l.font)
+            continue;
+        EXPECT_EQ(l.font->width, c.width) << at;
+        EXPECT_EQ(l.font->height, c.height) << at;
+        if (c.width > 0 && c.height > 0) { // no cell data: every cell holds the default
+            EXPECT_EQ(uint32_t(l.font->letters[127][c.width - 1][c.height - 1]), c.default_cell) << at;
         }
+        EXPECT_EQ(l.reason, "font.kvf is cut short at " + std::to_string(c.length) + " of " +
+                                std::to_string(c.whole) + " bytes")
+            << at;
         SDL_FreeFont(l.font);
     }
 }
@@ -174,6 +203,7 @@ TEST_F(FontFile, CellsAreReadColumnMajorAndTheDefaultShowsOnlyWhereTheFileIsShor
     complete.insert(complete.end(), {1, 2, 3, 4, 5}); // bytes after the last cell are not read
     Loaded l = load(complete);
     ASSERT_NE(l.font, nullptr);
+    EXPECT_EQ(l.reason, "");
     for (int g = 0; g < KVF_GLYPHS; ++g)
         for (int c = 0; c < 2; ++c)
             for (int r = 0; r < 3; ++r)
@@ -186,6 +216,7 @@ TEST_F(FontFile, CellsAreReadColumnMajorAndTheDefaultShowsOnlyWhereTheFileIsShor
     cut.insert(cut.end(), {0x11, 0x22}); // row 2, cut after two bytes
     l = load(cut);
     ASSERT_NE(l.font, nullptr);
+    EXPECT_EQ(l.reason, "font.kvf is cut short at 26 of 3088 bytes");
     EXPECT_EQ(l.font->letters[0][0][0], 1);
     EXPECT_EQ(l.font->letters[0][0][1], -1);
     EXPECT_EQ(uint32_t(l.font->letters[0][0][2]), 0xAABB2211u) << "the cut cell keeps the default's high bytes";
@@ -194,11 +225,12 @@ TEST_F(FontFile, CellsAreReadColumnMajorAndTheDefaultShowsOnlyWhereTheFileIsShor
     SDL_FreeFont(l.font);
 }
 
-TEST_F(FontFile, MissingFileGivesNullWithoutAMessage)
+TEST_F(FontFile, MissingFileGivesNullWithoutAMessageAndSaysWhyInSDLsError)
 {
     testing::internal::CaptureStderr();
     EXPECT_EQ(SDL_InitFont("no-such-font.kvf"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(SDL_GetError(), "couldn't open no-such-font.kvf: No such file or directory");
     SDL_FreeFont(nullptr);
 }
 

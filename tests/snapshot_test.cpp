@@ -178,8 +178,11 @@ TEST_P(Numbering, CountsFromOneAndNeverTouchesWhatIsThere)
         EXPECT_EQ(support::read_file(f), std::vector<uint8_t>(f.begin(), f.end())) << f << " changed";
     for (const std::string &d : c.folders)
         EXPECT_TRUE(std::filesystem::is_directory(d));
+    // A paletted screen is saved with its palette (54 + 1,024 + 480 x 272 bytes),
+    // any other as 24 bits a pixel (54 + 480 x 3 x 272).
+    const size_t size = r.screen_bits == 8 ? 131638u : 391734u;
     for (const std::string &m : c.made)
-        EXPECT_EQ(support::read_file(m).size(), r.screen_bits == 32 ? 391734u : support::read_file(m).size());
+        EXPECT_EQ(support::read_file(m).size(), size) << m << " on a " << r.screen_bits << "-bit screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,7 +332,9 @@ TEST_F(Snapshots, ABadFontLeavesTheNoticesOutAndTheRunGoesOn)
     const Record &r = session::run(o);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.updates_before_first_poll, 0);
-    EXPECT_EQ(session::child_stderr(), "Error invalid font file format!\n");
+    EXPECT_EQ(session::child_stderr(), "Error invalid font file format!\n"
+                                       "omss: font.kvf is not a usable .kvf font: its width, 251, is over 250; the "
+                                       "notices are left out\n");
 }
 
 } // namespace

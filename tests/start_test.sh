@@ -38,7 +38,8 @@ run() {
 }
 
 # STATUS PATTERN SETUP ENV...: the exit status and a line stderr must
-# hold: the only line, or for status 2 the one before the usage line
+# hold: the only line (or one of $stderr_lines), or for status 2 the one
+# before the usage line
 check() {
     expect=$1 pattern=$2
     shift 2
@@ -46,7 +47,7 @@ check() {
     [ "$status" -eq "$expect" ] || fail "$* gave exit status $status, not $expect"
     if [ -n "$pattern" ]; then
         grep -q -- "$pattern" "$work/err.txt" || fail "$*: stderr does not say \"$pattern\""
-        lines=1
+        lines=${stderr_lines:-1}
         [ "$expect" -eq 2 ] && lines=2 && { tail -n 1 "$work/err.txt" | grep -q '^usage: omss ' || fail "$*: no usage line"; }
         [ "$(wc -l <"$work/err.txt")" -eq "$lines" ] || fail "$*: not $lines line(s) on stderr"
     fi
@@ -60,7 +61,15 @@ check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working
 check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
 check 124 "" ":" SDL_VIDEODRIVER=dummy # no joystick on this machine: runs without buttons
-check 124 "Error invalid font file format!" "printf '\\234\\377\\377\\377\\373\\000\\000\\000' > font.kvf" SDL_VIDEODRIVER=dummy
+# The font unit's own message, then the start-up's line with the reason.
+stderr_lines=2 check 124 "^omss: font.kvf is not a usable .kvf font: its width, 251, is over 250; the notices are left out$" \
+    "printf '\\234\\377\\377\\377\\373\\000\\000\\000' > font.kvf" SDL_VIDEODRIVER=dummy
+[ "$(head -n 1 "$work/err.txt")" = "Error invalid font file format!" ] || fail "a font 251 wide: not the font unit's message first"
+stderr_lines=
+check 124 "^omss: font.kvf is not a .kvf font: it starts with 42 4D 36 FA, where a .kvf font starts with 9C FF FF FF;" \
+    "cp img1.bmp font.kvf" SDL_VIDEODRIVER=dummy
+check 124 "^omss: font.kvf is cut short at 1000 of [0-9]* bytes; the cells it lacks keep its default value$" \
+    "head -c 1000 font.kvf >cut && mv cut font.kvf" SDL_VIDEODRIVER=dummy
 check 124 "" "rm font.kvf" SDL_VIDEODRIVER=dummy
 check 124 "couldn't load font.kvf: it is a FIFO (named pipe), not a file; the notices are left out" \
     "rm font.kvf && mkfifo font.kvf" SDL_VIDEODRIVER=dummy

@@ -163,6 +163,14 @@ TEST_F(Tools, RecorderWritesTheSameFramesForTheSameSeed)
     }
     EXPECT_FALSE(support::file_exists("a/frame00004.bmp"));
 
+    // A shorter recording in the same folder leaves none of the longer one's frames.
+    const Outcome shorter = run(std::string(RECORDER) + " -f 4 -e 4 -s 7 a");
+    ASSERT_EQ(shorter.status, 0) << shorter.output;
+    EXPECT_NE(shorter.output.find("2 older frames after them removed"), std::string::npos) << shorter.output;
+    EXPECT_TRUE(support::file_exists("a/frame00001.bmp"));
+    EXPECT_FALSE(support::file_exists("a/frame00002.bmp"));
+    EXPECT_FALSE(support::file_exists("a/frame00003.bmp"));
+
     std::remove("img4.bmp");
     const Outcome missing = run(std::string(RECORDER) + " a");
     EXPECT_EQ(missing.status, 1);
@@ -228,6 +236,7 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
     support::write_pictures();
     write_images();
     std::filesystem::create_directories("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0); // waited on by a plain open
     for (const char *way : {"way-folder", "way-link", "way-fifo", "out"}) {
         std::filesystem::create_directories(way);
         for (int i = 1; i <= 4; ++i)
@@ -240,25 +249,38 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
     std::filesystem::remove("way-fifo/img4.bmp");
     ASSERT_EQ(mkfifo("way-fifo/img4.bmp", 0600), 0);
 
-    const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES;
+    const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES,
+                      tools = TOOLS_DIR;
+    // Offline: a network namespace of its own has no network.
+    const bool offline = run("unshare -rn true").status == 0;
     const struct {
         std::string command;
         int status;
         const char *says;
     } cases[] = {
+        {kvfmake + " --help", 0, "usage: kvfmake"},
+        {kvfshow + " --help", 0, "usage: kvfshow"},
+        {recorder + " --help", 0, "usage: recorder"},
+        {tools + "/mipsel-sysroot --help", 0, "usage: mipsel-sysroot"},
+        {tools + "/sdl12-compat --help", 0, "usage: sdl12-compat"},
+        {tools + "/make-docs --help", 0, "usage: tools/make-docs"},
         {kvfmake, 2, "usage: kvfmake"},
         {kvfmake + " tiny.bdf 6", 2, "usage: kvfmake"},
         {kvfmake + " tiny.bdf six out.kvf", 2, "PIXELS must be"},
         {kvfmake + " tiny.bdf 0 out.kvf", 2, "PIXELS must be"},
-        {kvfmake + " missing.bdf 6 out.kvf", 1, "couldn't read missing.bdf"},
-        {kvfmake + " junk.ttf 6 out.kvf", 1, "couldn't read junk.ttf"},
+        {kvfmake + " missing.bdf 6 out.kvf", 1, "couldn't read missing.bdf: No such file or directory"},
+        {kvfmake + " folder 6 out.kvf", 1, "couldn't read folder: it is a folder"},
+        {kvfmake + " fifo 6 out.kvf", 1, "couldn't read fifo: it is a FIFO, not a file"},
+        {kvfmake + " junk.ttf 6 out.kvf", 1, "couldn't read junk.ttf as a font: not a font format FreeType reads"},
         {kvfmake + " tiny.bdf 13 out.kvf", 1, "has no 13-pixel size; its sizes are: 6"},
         {kvfmake + " tiny.bdf 6 no-such-folder/out.kvf", 1,
          "couldn't create no-such-folder/out.kvf: No such file or directory"},
         {kvfmake + " tiny.bdf 6 folder", 1, "couldn't create folder: it is a folder"},
         {kvfshow, 2, "usage: kvfshow"},
         {kvfshow + " tiny.kvf sample.bmp text more", 2, "usage: kvfshow"},
-        {kvfshow + " missing.kvf", 1, "couldn't open missing.kvf"},
+        {kvfshow + " missing.kvf", 1, "couldn't open missing.kvf: No such file or directory"},
+        {kvfshow + " folder", 1, "couldn't open folder: it is a folder"},
+        {kvfshow + " fifo", 1, "couldn't open fifo: it is a FIFO, not a file"},
         {kvfshow + " wide.kvf", 1, "more than 250"},
         {kvfshow + " tiny.kvf folder", 1, "couldn't write folder: it is a folder"},
         {recorder, 2, "usage: recorder"},
@@ -268,8 +290,14 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         {recorder + " -e 0 folder", 2, "bad -e 0"},
         {recorder + " -d rx folder", 2, "bad -d rx"},
         {recorder + " -q 1 folder", 2, "bad -q 1"},
+        {recorder + " -s -1 folder", 2, "bad -s -1"},
+        {recorder + " -s 4294967296 folder", 2, "bad -s 4294967296"},
+        {recorder + " -f 99999999999999999999 folder", 2, "bad -f 99999999999999999999"},
+        {recorder + " -f 1 folder", 2, "-f 1 with -e 4 writes no frame"},
         {recorder + " folder folder", 2, "usage: recorder"},
-        {recorder + " -f 3 no-such-folder", 1, "no folder no-such-folder"},
+        {recorder + " -f 4 no-such-folder", 1, "no folder no-such-folder"},
+        {offline ? "unshare -rn " + tools + "/mipsel-sysroot sysroot" : "", 1,
+         "mipsel-sysroot: couldn't fetch Debian's mipsel packages"},
         {own + " -x.png in:put.jpg", 2, "usage: own-pictures"},
         {own + " -x.png in:put.jpg c.gif d.bmp out extra", 2, "usage: own-pictures"},
         {own + " -x.png in:put.jpg missing.png d.bmp out", 1, "can't read missing.png"},
@@ -282,6 +310,8 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
     };
     const auto before = everything();
     for (const auto &c : cases) {
+        if (c.command.empty())
+            continue; // not possible here
         const Outcome r = run(c.command);
         EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,31 @@ struct Ink {
     int up;     // height above the baseline of the pixel row's top edge
 };
 
+constexpr const char *USAGE = "usage: kvfmake FONT PIXELS OUT.kvf\n"
+                              "  makes a .kvf font of the glyphs 32 to 126 of FONT at PIXELS pixels\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: kvfmake FONT PIXELS OUT.kvf\n"
-                         "  makes a .kvf font of the glyphs 32 to 126 of FONT at PIXELS pixels\n");
+    std::fputs(USAGE, stderr);
     return 2;
+}
+
+// FreeType's reason in a person's words, for the errors a wrong file gives.
+std::string freetype_reason(FT_Error e)
+{
+    switch (e) {
+    case FT_Err_Unknown_File_Format:
+        return "not a font format FreeType reads";
+    case FT_Err_Invalid_File_Format:
+    case FT_Err_Invalid_Table:
+        return "its font data are damaged";
+    case FT_Err_Out_Of_Memory:
+        return "out of memory";
+    default:
+        char code[32];
+        std::snprintf(code, sizeof code, "FreeType error 0x%02X", static_cast<unsigned>(e));
+        return code;
+    }
 }
 
 bool bit(const FT_Bitmap &b, int x, int y)
@@ -93,6 +114,10 @@ bool write_font(const char *path, int width, int height, const std::vector<std::
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc != 4)
         return usage();
     const char *font_path = argv[1], *out_path = argv[3];
@@ -103,6 +128,12 @@ int main(int argc, char *argv[])
         return usage();
     }
 
+    // FreeType says only "cannot open" for a missing file, and waits on a FIFO.
+    std::string error;
+    if (!plain_input(font_path, error)) {
+        std::fprintf(stderr, "kvfmake: couldn't read %s: %s\n", font_path, error.c_str());
+        return 1;
+    }
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) {
         std::fprintf(stderr, "kvfmake: couldn't start FreeType\n");
@@ -110,7 +141,7 @@ int main(int argc, char *argv[])
     }
     FT_Face face;
     if (const FT_Error e = FT_New_Face(library, font_path, 0, &face)) {
-        std::fprintf(stderr, "kvfmake: couldn't read %s as a font (FreeType error 0x%02X)\n", font_path, e);
+        std::fprintf(stderr, "kvfmake: couldn't read %s as a font: %s\n", font_path, freetype_reason(e).c_str());
         FT_Done_FreeType(library);
         return 1;
     }

@@ -22,18 +22,21 @@ constexpr const char *SAMPLE = "The quick brown fox jumps over the lazy dog.\n"
                                "0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\n"
                                "Loading... Snap Shot Saved.";
 
+constexpr const char *USAGE = "usage: kvfshow FONT.kvf [OUT.bmp [TEXT]]\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: kvfshow FONT.kvf [OUT.bmp [TEXT]]\n");
+    std::fputs(USAGE, stderr);
     return 2;
 }
 
 // Reports the header as the loader reads it; returns false when the file can't be read.
 bool describe(const char *path)
 {
-    std::FILE *f = std::fopen(path, "rb");
+    std::string error;
+    std::FILE *f = plain_input(path, error) ? std::fopen(path, "rb") : nullptr;
     if (!f) {
-        std::fprintf(stderr, "kvfshow: couldn't open %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "kvfshow: couldn't open %s: %s\n", path, error.empty() ? std::strerror(errno) : error.c_str());
         return false;
     }
     unsigned char b[16] = {};
@@ -95,6 +98,10 @@ bool render(SDL_Font *font, const char *out, const char *text)
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc < 2 || argc > 4)
         return usage();
     if (!describe(argv[1]))

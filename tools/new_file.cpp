@@ -1,4 +1,5 @@
-// new_file.cpp: a new file written beside the old one and renamed over it when whole.
+// new_file.cpp: inputs checked before they are opened, and a new file written
+// beside the old one and renamed over it when whole.
 #include "new_file.h"
 
 #include <cerrno>
@@ -6,6 +7,26 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+bool plain_input(const std::string &path, std::string &error)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode)    ? "it is a folder"
+                : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a file"
+                                       : "it is not a file";
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 bool begin_file(NewFile &f, const std::string &path, std::string &error)
 {

@@ -1,4 +1,6 @@
-// new_file.h: how the tools write a file. The new file is written beside the
+// new_file.h: how the tools read and write a file. An input is read only
+// when it is a plain file, or a link to one, so a folder gets a clear word
+// and a FIFO is never waited on. The new file is written beside the
 // one it replaces and renamed over it only when it is whole, so a failed
 // write (a full disk, a file-size limit) leaves the old file as it was and no
 // partial file behind. A folder or other non-file at the name is an error
@@ -8,6 +10,10 @@
 
 #include <cstdio>
 #include <string>
+
+// Whether path is a plain file, or a link to one, that can be read; if not,
+// false with the reason in error ("it is a folder", the system's reason).
+bool plain_input(const std::string &path, std::string &error);
 
 struct NewFile {
     std::string path;           // the name it gets when whole

@@ -4,13 +4,17 @@
 // Usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] [--] FOLDER
 //   FRAMES  frame steps to run (default 240)
 //   EVERY   write every EVERY-th frame (default 4), as FOLDER/frame00001.bmp on
-//   SEED    the random seed (default 1): the same seed gives the same frames
+//   SEED    the random seed, 0 to 4294967295 (default 1): the same seed gives the same frames
 //   DRIFTS  letters r, g, b: the drift colour for equal parts of the run (default rgb)
 // The pictures img1.bmp to img4.bmp are read from the current folder, as the
-// program reads them. A frame file replaces an older one only when it is whole.
+// program reads them. A frame file replaces an older one only when it is whole,
+// and frames an earlier, longer recording left in FOLDER are removed, so the
+// folder holds this recording alone.
 #include "effect.h"
 #include "new_file.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,18 +27,46 @@ namespace {
 
 time_t seed = 1;
 
+constexpr const char *USAGE =
+    "usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] [--] FOLDER\n"
+    "  FRAMES: frame steps to run (default 240); EVERY: write every EVERY-th (default 4)\n"
+    "  SEED: 0 to 4294967295 (default 1); DRIFTS: letters r, g and b, the drift colour\n"
+    "  for equal parts of the run (default rgb)\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] [--] FOLDER\n"
-                         "  DRIFTS: letters r, g and b, the drift colour for equal parts of the run\n");
+    std::fputs(USAGE, stderr);
     return 2;
 }
 
-bool number(const char *text, long low, long &out)
+// A whole number from low to high, nothing else: no sign games, no overflow.
+bool number(const char *text, long long low, long long high, long long &out)
 {
+    if (*text < '0' || *text > '9')
+        return false;
     char *end = nullptr;
-    out = std::strtol(text, &end, 10);
-    return *text && !*end && out >= low;
+    errno = 0;
+    out = std::strtoll(text, &end, 10);
+    return !*end && errno == 0 && out >= low && out <= high;
+}
+
+constexpr const char *FRAME_NAME = "/frame%05d.bmp";
+
+// Removes the frames after the last one this run wrote, left by an earlier
+// recording; only plain files with a frame's name. Returns how many went.
+int remove_older_frames(const std::string &folder, int written)
+{
+    int removed = 0;
+    for (int n = written + 1; n <= 99999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, FRAME_NAME, n);
+        struct stat st;
+        if (lstat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            break; // frames are numbered without gaps
+        if (std::remove((folder + name).c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace
@@ -49,7 +81,7 @@ extern "C" time_t __wrap_time(time_t *t)
 
 int main(int argc, char *argv[])
 {
-    long frames = 240, every = 4, seed_value = 1;
+    long long frames = 240, every = 4, seed_value = 1;
     std::string drifts = "rgb";
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i += 2) {
@@ -58,17 +90,21 @@ int main(int argc, char *argv[])
             ++i;
             break;
         }
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(USAGE, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         if (i + 1 == argc) {
             std::fprintf(stderr, "recorder: %s needs a value\n", argv[i]);
             return usage();
         }
         bool ok = true;
         if (flag == "-f")
-            ok = number(argv[i + 1], 1, frames);
+            ok = number(argv[i + 1], 1, 99999LL * 1000, frames);
         else if (flag == "-e")
-            ok = number(argv[i + 1], 1, every);
-        else if (flag == "-s")
-            ok = number(argv[i + 1], 0, seed_value);
+            ok = number(argv[i + 1], 1, 99999LL * 1000, every);
+        else if (flag == "-s") // srand takes an unsigned int
+            ok = number(argv[i + 1], 0, UINT32_MAX, seed_value);
         else if (flag == "-d")
             ok = (drifts = argv[i + 1]).find_first_not_of("rgb") == std::string::npos && !drifts.empty();
         else
@@ -80,6 +116,15 @@ int main(int argc, char *argv[])
     }
     if (i != argc - 1)
         return usage();
+    if (frames < every) {
+        std::fprintf(stderr, "recorder: -f %lld with -e %lld writes no frame: FRAMES must be at least EVERY\n", frames,
+                     every);
+        return usage();
+    }
+    if (frames / every > 99999) {
+        std::fprintf(stderr, "recorder: -f %lld with -e %lld writes more than 99999 frames\n", frames, every);
+        return usage();
+    }
     const std::string folder = argv[i];
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -100,14 +145,14 @@ int main(int argc, char *argv[])
     }
     front = screen.get();
     int written = 0, status = 0;
-    for (long frame = 0; frame < frames && status == 0; ++frame) {
-        const char drift = drifts[static_cast<size_t>(frame * static_cast<long>(drifts.size()) / frames)];
+    for (long long frame = 0; frame < frames && status == 0; ++frame) {
+        const char drift = drifts[static_cast<size_t>(frame * static_cast<long long>(drifts.size()) / frames)];
         fade_r = drift == 'r', fade_g = drift == 'g', fade_b = drift == 'b';
         VennickSaysOmbrelIt(front);
         if ((frame + 1) % every != 0)
             continue;
         char name[32];
-        std::snprintf(name, sizeof name, "/frame%05d.bmp", ++written);
+        std::snprintf(name, sizeof name, FRAME_NAME, ++written);
         std::string error;
         if (!save_bmp_file(front, folder + name, error)) {
             std::fprintf(stderr, "recorder: couldn't write %s%s: %s\n", folder.c_str(), name, error.c_str());
@@ -116,7 +161,12 @@ int main(int argc, char *argv[])
     }
     front = nullptr;
     release_pictures();
-    if (status == 0)
-        std::printf("recorder: %d frames written to %s\n", written, folder.c_str());
+    if (status == 0) {
+        const int removed = remove_older_frames(folder, written);
+        std::printf("recorder: %d frames written to %s", written, folder.c_str());
+        if (removed)
+            std::printf(", %d older frames after them removed", removed);
+        std::printf("\n");
+    }
     return status;
 }

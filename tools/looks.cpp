@@ -8,9 +8,9 @@
 namespace looks {
 
 const Look list[LOOKS] = {
-    {"calm", "soft rings, streams, waves and a colour wheel: every drift colour shows within seconds"},
-    {"bold", "hard-edged disc, target, stripes and star: the shapes show longest"},
-    {"storm", "the full-range wheel, rings, waves and checks: a flicker in which no drift shows"},
+    {"calm", "ripples, streams, waves and a colour wheel; each drift shows in seconds"},
+    {"bold", "a disc, a target, stripes and a star with hard edges; shapes show longest"},
+    {"storm", "the first pictures at full range: a flicker in which no drift shows"},
 };
 
 namespace {

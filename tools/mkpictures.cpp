@@ -18,9 +18,11 @@ namespace {
 
 int usage(std::FILE *to, int status)
 {
-    std::fprintf(to, "usage: mkpictures [--look NAME] FOLDER\n  writes img1.bmp to img4.bmp of a look into FOLDER; the looks:\n");
+    std::fprintf(to, "usage: mkpictures [--look NAME] FOLDER\n"
+                     "  writes a look's img1.bmp to img4.bmp into FOLDER; the looks (default %s):\n",
+                 looks::list[0].name);
     for (const looks::Look &look : looks::list)
-        std::fprintf(to, "  %-6s %s%s\n", look.name, look.about, &look == looks::list ? " (the default)" : "");
+        std::fprintf(to, "  %-6s %s\n", look.name, look.about);
     return status;
 }
 

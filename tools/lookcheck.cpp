@@ -23,6 +23,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,49 +51,52 @@ bool number(const char *text, long low, long high, long &out)
     return *text && !*end && errno == 0 && out >= low && out <= high;
 }
 
-// The screen's cells (x, y), channel c, for the 0xFF0000 / 0x00FF00 / 0x0000FF surface below.
-struct Frame {
-    const Uint8 *pixels;
-    int pitch;
-    int at(int x, int y, int c) const
-    {
-        Uint32 v;
-        std::memcpy(&v, pixels + y * pitch + 4 * x, sizeof v);
-        return static_cast<int>(v >> (16 - 8 * c) & 0xFF);
+// The area's cells of one frame, rows top first, each red, green, blue.
+using Cells = std::vector<Uint8>;
+constexpr std::size_t CELLS = static_cast<std::size_t>(AREA_W) * AREA_H * 3;
+
+// Reads the area from the screen, a 32-bit surface of red 0xFF0000, green 0x00FF00, blue 0x0000FF.
+void read_area(const SDL_Surface *screen, Cells &out)
+{
+    Uint8 *cell = out.data();
+    for (int y = 0; y < AREA_H; ++y) {
+        const Uint8 *row = static_cast<const Uint8 *>(screen->pixels) + y * screen->pitch;
+        for (int x = 0; x < AREA_W; ++x, cell += 3) {
+            Uint32 v;
+            std::memcpy(&v, row + 4 * x, sizeof v);
+            cell[0] = static_cast<Uint8>(v >> 16), cell[1] = static_cast<Uint8>(v >> 8), cell[2] = static_cast<Uint8>(v);
+        }
     }
-};
+}
+
+double channel_mean(const Cells &cells, int c)
+{
+    uint64_t sum = 0;
+    for (std::size_t i = static_cast<std::size_t>(c); i < CELLS; i += 3)
+        sum += cells[i];
+    return static_cast<double>(sum) / (AREA_W * AREA_H);
+}
 
 struct Sums {
-    double change = 0, neighbours = 0;
+    double change = 0, neighbours = 0; // means of each frame, added up
     long frames = 0;
 };
 
-double channel_mean(const Frame &f, int c)
+// Adds a frame's change from the one before, and its grain.
+void add_frame(const Cells &now, const Cells &before, Sums &s)
 {
-    double sum = 0;
-    for (int y = 0; y < AREA_H; ++y)
-        for (int x = 0; x < AREA_W; ++x)
-            sum += f.at(x, y, c);
-    return sum / (AREA_W * AREA_H);
-}
-
-// Adds one frame's change from the one before (held in last, then replaced) and its grain.
-void add_frame(const Frame &f, std::unique_ptr<Uint8[]> &last, Sums &s)
-{
-    double change = 0, neighbours = 0;
-    for (int y = 0; y < AREA_H; ++y)
-        for (int x = 0; x < AREA_W; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int v = f.at(x, y, c);
-                Uint8 &was = last[(y * AREA_W + x) * 3 + c];
-                const int d = std::abs(v - was);
-                change += d < 128 ? d : 256 - d;
-                was = static_cast<Uint8>(v);
-                if (x + 1 < AREA_W)
-                    neighbours += std::abs(v - f.at(x + 1, y, c));
-            }
-    s.change += change / (AREA_W * AREA_H * 3);
-    s.neighbours += neighbours / ((AREA_W - 1) * AREA_H * 3);
+    uint64_t change = 0, neighbours = 0;
+    for (std::size_t i = 0; i < CELLS; ++i) {
+        const int d = std::abs(now[i] - before[i]);
+        change += static_cast<unsigned>(d < 128 ? d : 256 - d);
+    }
+    for (int y = 0; y < AREA_H; ++y) {
+        const Uint8 *row = &now[static_cast<std::size_t>(y) * AREA_W * 3];
+        for (int i = 0; i < (AREA_W - 1) * 3; ++i)
+            neighbours += static_cast<unsigned>(std::abs(row[i] - row[i + 3]));
+    }
+    s.change += static_cast<double>(change) / CELLS;
+    s.neighbours += static_cast<double>(neighbours) / ((AREA_W - 1) * AREA_H * 3);
     ++s.frames;
 }
 
@@ -146,13 +150,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     front = screen.get();
-    const Frame frame{static_cast<const Uint8 *>(screen->pixels), screen->pitch};
     // The frame before the first: the working image as Init left it.
-    std::unique_ptr<Uint8[]> last(new Uint8[AREA_W * AREA_H * 3]);
+    Cells now(CELLS), before(CELLS);
     for (int y = 0; y < AREA_H; ++y)
         for (int x = 0; x < AREA_W; ++x)
             for (int c = 0; c < 3; ++c)
-                last[(y * AREA_W + x) * 3 + c] = back_buffer[x][y][c];
+                before[(static_cast<std::size_t>(y) * AREA_W + x) * 3 + c] = back_buffer[x][y][c];
 
     std::printf("lookcheck: %ld frame steps of each drift, seed %ld, over columns 0-%d and rows 0-%d\n", frames,
                 seed_value, AREA_W - 1, AREA_H - 1);
@@ -164,10 +167,13 @@ int main(int argc, char *argv[])
         Sums s;
         for (long n = 0; n < frames; ++n) {
             VennickSaysOmbrelIt(front);
-            add_frame(frame, last, s);
+            read_area(front, now);
+            add_frame(now, before, s);
+            now.swap(before);
         }
-        const double drift = channel_mean(frame, c) -
-                             (channel_mean(frame, (c + 1) % 3) + channel_mean(frame, (c + 2) % 3)) / 2;
+        // the last frame is in before now
+        const double drift = channel_mean(before, c) -
+                             (channel_mean(before, (c + 1) % 3) + channel_mean(before, (c + 2) % 3)) / 2;
         const double change = s.change / s.frames, neighbours = s.neighbours / s.frames;
         std::printf("%-6s %+7.1f %7.1f %11.1f\n", names[c], drift, change, neighbours);
         met = met && drift >= GOAL_DRIFT && change >= GOAL_CHANGE_LOW && change <= GOAL_CHANGE_HIGH &&

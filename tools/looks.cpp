@@ -122,10 +122,10 @@ uint8_t full(double v, int, int)
     return static_cast<uint8_t>(std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255));
 }
 
-// The calm band: 0 to 1 as 0, 1 or 2 (1.6 levels at most, so a picture of
-// mean 0.5 adds 0.8 a level a frame), ordered-dithered over 4 x 4 pixels so
-// that the mean of a small patch follows the value. A mean a little under 1
-// keeps the other two channels falling slowly: the drift colour stays deep.
+// The calm band: 0 to 1 as 0, 1 or 2, ordered-dithered over 4 x 4 pixels, so
+// that a small patch adds 1.6 times the value on average. A picture of mean
+// 0.5 then adds 0.8 of a level a frame, a little under the one the drift
+// takes from the other two channels: they fall slowly, the drift stays deep.
 uint8_t calm(double v, int x, int y)
 {
     static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};

@@ -80,9 +80,10 @@ on_small_disk 0 "$kvfshow" "$work/font.kvf" "$small/sample.bmp"
 check kvfshow "couldn't write $small/sample.bmp: $reason" sample.bmp
 on_small_disk 0 "$recorder" -f 4 -e 2 "$small/frames"
 check recorder "couldn't write $small/frames/frame00001.bmp: $reason" frames/frame00001.bmp
-# room for one new picture, not for two: still none is replaced (the reason is ImageMagick's)
+# room for one new picture, not for two: still none is replaced (the reason is
+# ImageMagick's; under a file-size limit its working folder fails first)
 on_small_disk 500 "$own" img1.bmp img2.bmp img3.bmp img4.bmp "$small"
-check own-pictures "can't write img[12].bmp in $small" img1.bmp img2.bmp img3.bmp img4.bmp
+check own-pictures "can't write img[12].bmp in " img1.bmp img2.bmp img3.bmp img4.bmp
 
 [ "$failures" -eq 0 ] || exit 1
 echo "full_disk_test: ok"

@@ -108,9 +108,16 @@ server=
 
 # Every depth Xvfb offers: the effect in the window (ImageMagick's import
 # reads 30-bit screens, xwd doesn't). The SDL-2-based library has no 8-bit
-# renderer: it can only say so.
+# renderer: it can only say so. The pictures are of the full range, whose
+# first frames already show many colours: the default ones start near black
+# and take a second or two, longer than a slow (emulated) 8-bit start leaves.
+mkdir "$work/full"
+for n in 1 2 3 4; do
+    convert -seed "$n" -size 480x272 plasma:fractal -type TrueColor "BMP3:$work/full/img$n.bmp"
+done
 for depth in 8 15 16 24 30; do
     fresh
+    cp "$work"/full/img*.bmp "$work/run/"
     (cd "$work/run" && SDL_VIDEODRIVER=x11 XVFB_DEPTH=$depth "$here/with-xvfb" sh -c \
         "\"$omss\" >\"$work/out.txt\" 2>\"$work/err.txt\" & p=\$!; sleep 1.5; import -window root -crop 480x272+0+0 \"$work/shot.png\"; kill \$p 2>/dev/null; wait \$p") || true
     if [ "$depth" = 8 ] && [ "${OMSS_EXPECT_SDL:-}" = 1.2.60 ]; then

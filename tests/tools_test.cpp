@@ -1,14 +1,17 @@
-// The font maker and viewer, run as a user runs them.
+// The tools, run as a user runs them.
 #include "kvfont.h"
+#include "looks.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <map>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,9 +82,29 @@ std::string glyph_picture(const SDL_Font *font, int code)
     return rows;
 }
 
+// Each test in a fresh folder, with own-pictures' working folders in its
+// tmp/, where anything it leaves behind shows.
 class Tools : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories("tmp");
+        const char *was = std::getenv("TMPDIR");
+        had_tmpdir = was != nullptr;
+        if (was)
+            tmpdir = was;
+        setenv("TMPDIR", (dir.path() + "/tmp").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (had_tmpdir)
+            setenv("TMPDIR", tmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
     support::TempDir dir;
+    bool had_tmpdir = false;
+    std::string tmpdir;
 };
 
 TEST_F(Tools, KvfmakePlacesInkTwoCellsInOnACommonBaseline)
@@ -177,6 +200,36 @@ TEST_F(Tools, RecorderWritesTheSameFramesForTheSameSeed)
     EXPECT_NE(missing.output.find("img4.bmp"), std::string::npos) << missing.output;
 }
 
+// A PNG of 20,000 x 2 pixels, wider than ImageMagick takes here, with no real
+// pixels: its reader stops at the header, without a word of its own.
+void write_wide_png(const std::string &path)
+{
+    auto crc = [](const std::vector<uint8_t> &bytes, size_t from) {
+        uint32_t c = 0xFFFFFFFF;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            c ^= bytes[i];
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char *type, std::vector<uint8_t> data) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(data.size() >> shift));
+        const size_t from = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const uint32_t c = crc(png, from);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(c >> shift));
+    };
+    chunk("IHDR", {0, 0, 0x4E, 0x20, 0, 0, 0, 2, 8, 2, 0, 0, 0}); // 20000 x 2, 8-bit RGB
+    chunk("IDAT", std::vector<uint8_t>(16));
+    chunk("IEND", {});
+    support::write_file(path, png);
+}
+
 // Writes four small images of different kinds, two of them with names
 // ImageMagick would otherwise read as an option and as a format prefix.
 void write_images()
@@ -235,6 +288,8 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
     support::write_file("bad.png", {'n', 'o', 't'});
     support::write_pictures();
     write_images();
+    write_wide_png("wide.png");
+    support::write_bmp("wide.bmp", 20000, 2, 24, [](int, int) { return support::Rgb{200, 30, 30}; });
     std::filesystem::create_directories("folder");
     ASSERT_EQ(mkfifo("fifo", 0600), 0); // waited on by a plain open
     for (const char *way : {"way-folder", "way-link", "way-fifo", "out"}) {
@@ -250,7 +305,7 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
     ASSERT_EQ(mkfifo("way-fifo/img4.bmp", 0600), 0);
 
     const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES,
-                      tools = TOOLS_DIR;
+                      mkpictures = MKPICTURES, lookcheck = LOOKCHECK, tools = TOOLS_DIR;
     // Offline: a network namespace of its own has no network.
     const bool offline = run("unshare -rn true").status == 0;
     const struct {
@@ -307,6 +362,21 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         {own + " -x.png in:put.jpg c.gif d.bmp way-folder", 1, "way-folder/img3.bmp is in the way"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-link", 1, "way-link/img1.bmp is in the way"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-fifo", 1, "way-fifo/img4.bmp is in the way"},
+        {own + " -x.png wide.png c.gif d.bmp out", 1,
+         "can't read wide.png: it is wider or taller than ImageMagick takes here"},
+        {own + " wide.bmp in:put.jpg c.gif d.bmp out", 1,
+         "can't read wide.bmp: it is wider or taller than ImageMagick takes here"},
+        {own + " --full -x.png in:put.jpg", 2, "usage: own-pictures"},
+        {own + " --help", 0, "usage: own-pictures [--full]"},
+        {mkpictures, 2, "usage: mkpictures"},
+        {mkpictures + " --look", 2, "usage: mkpictures"},
+        {mkpictures + " --look nope out", 2, "there is no look called \"nope\"\nusage: mkpictures"},
+        {mkpictures + " out out", 2, "usage: mkpictures"},
+        {mkpictures + " --help", 0, "usage: mkpictures [--look NAME] FOLDER"},
+        {lookcheck + " -f 0", 2, "bad -f 0"},
+        {lookcheck + " -s", 2, "-s needs a value"},
+        {lookcheck + " folder", 2, "folder is not an option"},
+        {lookcheck + " --help", 0, "usage: lookcheck"},
     };
     const auto before = everything();
     for (const auto &c : cases) {
@@ -317,6 +387,142 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
         EXPECT_EQ(everything(), before) << c.command << " changed a file";
     }
+}
+
+// lookcheck's figures: drift, change and neighbours for red, green and blue.
+struct Figures {
+    double drift[3], change[3], neighbours[3];
+};
+
+// Runs lookcheck in folder; its output is kept for the failure messages.
+Figures look_at(const std::string &folder, std::string &output, int &status)
+{
+    const Outcome r = run("cd " + folder + " && " + LOOKCHECK);
+    output = r.output, status = r.status;
+    Figures f{};
+    std::istringstream lines(r.output);
+    std::string line;
+    for (int c = 0; std::getline(lines, line);) {
+        char name[16];
+        if (c < 3 && std::sscanf(line.c_str(), "%15s %lf %lf %lf", name, &f.drift[c], &f.change[c],
+                                 &f.neighbours[c]) == 4)
+            ++c;
+    }
+    return f;
+}
+
+// What the eye should see: every drift colour at least 40 levels above the
+// other two after its 3 seconds, colours that move 1 to 15 levels a frame, and
+// neighbours within 12 levels of each other: clouds, not static.
+void expect_visible_drift(const std::string &folder)
+{
+    std::string output;
+    int status = 0;
+    const Figures f = look_at(folder, output, status);
+    ASSERT_EQ(status, 0) << output;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(f.drift[c], 40) << "drift " << "rgb"[c] << "\n" << output;
+        EXPECT_GE(f.change[c], 1) << "drift " << "rgb"[c] << "\n" << output;
+        EXPECT_LE(f.change[c], 15) << "drift " << "rgb"[c] << "\n" << output;
+        EXPECT_LE(f.neighbours[c], 12) << "drift " << "rgb"[c] << "\n" << output;
+    }
+}
+
+TEST_F(Tools, TheCalmAndBoldLooksShowEveryDriftAndTheStormKeepsItsFlicker)
+{
+    for (const char *look : {"calm", "bold", "storm"}) {
+        std::filesystem::create_directories(look);
+        const Outcome r = run(std::string(MKPICTURES) + " --look " + look + " " + look);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::filesystem::create_directories("default");
+    ASSERT_EQ(run(std::string(MKPICTURES) + " default").status, 0);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "/img" + std::to_string(i) + ".bmp";
+        EXPECT_EQ(support::read_file("default" + name), support::read_file("calm" + name)) << "calm is the default";
+        support::SurfacePtr s = support::own(SDL_LoadBMP(("bold" + name).c_str()));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w * 1000 + s->h, 480272);
+    }
+    {
+        SCOPED_TRACE("calm");
+        expect_visible_drift("calm");
+    }
+    {
+        SCOPED_TRACE("bold");
+        expect_visible_drift("bold");
+    }
+    std::string output;
+    int status = 0;
+    const Figures storm = look_at("storm", output, status);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LT(storm.drift[c], 40) << output;
+        EXPECT_GT(storm.change[c], 40) << "a picture of full range changes every cell by much each frame\n" << output;
+    }
+}
+
+// Four photos as people have them: a dark one, a bright drawing on white, a
+// colourful cloudy one, and a transparent one.
+void write_photos()
+{
+    ASSERT_EQ(run("convert -size 640x480 gradient:navy-black -fill orange -draw 'circle 320,240 320,120' dark.jpg && "
+                  "convert -size 500x500 xc:white -fill red -draw 'rectangle 50,50 250,450' "
+                  "-fill blue -draw 'circle 350,250 350,150' bright.png && "
+                  "convert -seed 7 -size 600x340 plasma:fractal cloudy.png && "
+                  "convert -size 300x200 xc:none -fill lime -draw 'circle 150,100 150,20' clear.png")
+                  .status,
+              0);
+}
+
+TEST_F(Tools, OwnPicturesBringsPhotosIntoTheDriftsBandAsTheLooksStateIt)
+{
+    write_photos();
+    std::filesystem::create_directories("calm");
+    std::filesystem::create_directories("full");
+    const std::string photos = " dark.jpg bright.png cloudy.png clear.png ";
+    Outcome r = run(std::string(OWN_PICTURES) + photos + "calm");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("in the band where the drift shows"), std::string::npos) << r.output;
+    r = run(std::string(OWN_PICTURES) + " --full" + photos + "full");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "/img" + std::to_string(i) + ".bmp";
+        std::vector<uint8_t> calm = support::read_file("calm" + name), full = support::read_file("full" + name);
+        ASSERT_EQ(calm.size(), 391734u) << name;
+        ASSERT_EQ(full.size(), 391734u) << name;
+        looks::calm_levels(&full[54], looks::PICTURE_BYTES); // the pixels follow 54 bytes of headers
+        EXPECT_EQ(calm, full) << name << ": own-pictures' levels are calm_levels', which the page uses";
+    }
+    support::SurfacePtr clear = support::own(SDL_LoadBMP("full/img4.bmp"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(support::surface_rgb(clear.get(), 0, 0), (support::Rgb{0, 0, 0})) << "transparent parts add nothing";
+    EXPECT_EQ(support::surface_rgb(clear.get(), 240, 136), (support::Rgb{0, 255, 0}));
+    expect_visible_drift("calm");
+}
+
+TEST_F(Tools, OwnPicturesTakesEveryNameAsItIsAndWritesOnlyItsFour)
+{
+    // Names ImageMagick reads as patterns or formats, beside the files they would match.
+    // (ImageMagick would write them elsewhere too, so they are copied into place.)
+    ASSERT_EQ(run("convert -size 60x60 xc:red p.png && convert -size 60x60 xc:lime q.png && "
+                  "convert -size 60x60 xc:blue r.png && convert -size 60x60 xc:yellow pa.png && "
+                  "mv p.png 'p?.png' && mv q.png 'q*.png' && mv r.png 'r%d.png' && "
+                  "cp pa.png qz.png && cp pa.png r0.png && mkdir 'o%d' o0")
+                  .status,
+              0);
+    const auto before = everything();
+    const Outcome r = run(std::string(OWN_PICTURES) + " --full 'p?.png' 'q*.png' 'r%d.png' pa.png 'o%d'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const support::Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+    auto after = everything();
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "./o%d/img" + std::to_string(i) + ".bmp";
+        support::SurfacePtr s = support::own(SDL_LoadBMP(name.c_str()));
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_EQ(support::surface_rgb(s.get(), 100, 100), colours[i - 1]) << name;
+        EXPECT_EQ(after.erase(name), 1u);
+    }
+    EXPECT_EQ(after, before) << "nothing else was written, in o0 or in the working folder";
 }
 
 } // namespace

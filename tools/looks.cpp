@@ -1,0 +1,188 @@
+// looks.cpp: the looks' pictures, each from a formula, and the calm levels
+// of a person's own pictures. No SDL here (see looks.h).
+#include "looks.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace looks {
+
+const Look list[LOOKS] = {
+    {"calm", "ripples, streams, waves and a colour wheel; each drift shows in seconds"},
+    {"bold", "a disc, a target, stripes and a star with hard edges; shapes show longest"},
+    {"storm", "the first pictures at full range: a flicker in which no drift shows"},
+};
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+struct Rgb {
+    double r, g, b; // 0 to 1
+};
+
+using Pattern = Rgb (*)(double x, double y);
+
+Rgb mix(Rgb a, Rgb b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// 0 below e0, 1 above e1, smooth between: soft edges that dither well.
+double step(double e0, double e1, double x)
+{
+    const double t = std::fmin(1.0, std::fmax(0.0, (x - e0) / (e1 - e0)));
+    return t * t * (3 - 2 * t);
+}
+
+Rgb hue(double turns)
+{
+    const double t = turns - std::floor(turns);
+    return {0.5 + 0.5 * std::cos(2 * PI * t), 0.5 + 0.5 * std::cos(2 * PI * (t - 1.0 / 3)),
+            0.5 + 0.5 * std::cos(2 * PI * (t - 2.0 / 3))};
+}
+
+// The storm's four, the first default pictures.
+
+Rgb wheel(double x, double y)
+{
+    const double dx = x - W / 2.0, dy = y - H / 2.0;
+    const double radius = std::sqrt(dx * dx + dy * dy) / (W / 2.0);
+    Rgb c = hue(std::atan2(dy, dx) / (2 * PI));
+    const double fade = 0.35 + 0.65 * std::fmin(1.0, radius);
+    return {c.r * fade, c.g * fade, c.b * fade};
+}
+
+Rgb rings(double x, double y)
+{
+    const double d1 = std::hypot(x - W * 0.3, y - H * 0.4), d2 = std::hypot(x - W * 0.75, y - H * 0.7);
+    return {0.5 + 0.5 * std::sin(d1 / 6.0), 0.5 + 0.5 * std::sin(d2 / 9.0), 0.5 + 0.5 * std::sin((d1 + d2) / 14.0)};
+}
+
+Rgb waves(double x, double y)
+{
+    const double v = std::sin(x / 23.0) + std::sin(y / 17.0) + std::sin((x + y) / 31.0) + std::sin(std::hypot(x, y) / 13.0);
+    return hue(v / 4.0 + 0.5);
+}
+
+Rgb checks(double x, double y)
+{
+    const double a = 0.4; // tilt in radians
+    const double u = x * std::cos(a) + y * std::sin(a), v = -x * std::sin(a) + y * std::cos(a);
+    const bool dark = (static_cast<int>(std::floor(u / 34)) + static_cast<int>(std::floor(v / 34))) & 1;
+    const Rgb c = hue(x / W * 0.5 + y / H * 0.25);
+    return dark ? Rgb{c.g * 0.25, c.b * 0.25, c.r * 0.25} : c;
+}
+
+// The calm look's own two; it shares the wheel and the waves with the storm.
+// NOTE: the smoothing carries the image up and to the left by half a pixel a
+// frame, so what runs along that diagonal (x - y constant) keeps its shape
+// longest, and what crosses it melts into clouds.
+
+Rgb ripples(double x, double y)
+{
+    const double s = 0.5 + 0.5 * std::cos(std::hypot(x - 320, y - 150) / 8.0);
+    return mix({0.1, 0.55, 0.6}, {0.8, 0.25, 0.85}, s);
+}
+
+Rgb streams(double x, double y)
+{
+    const double s = 0.5 + 0.5 * std::sin((x - y) / 11.0 + 2 * std::sin((x + y) / 90.0));
+    const Rgb c = hue((x + y) / 1100.0 + 0.1);
+    return mix({c.r * 0.3, c.g * 0.3, c.b * 0.3}, c, s);
+}
+
+// The bold look's four: large shapes with hard edges.
+
+Rgb disc(double x, double y)
+{
+    return mix({0.25, 0.6, 0.5}, {1, 0.15, 0.6}, 1 - step(85, 95, std::hypot(x - 140, y - 120)));
+}
+
+Rgb target(double x, double y)
+{
+    return mix({0.9, 0.7, 0.1}, {0.1, 0.4, 0.9}, step(-0.2, 0.2, std::cos(std::hypot(x - 330, y - 160) / 9.5)));
+}
+
+Rgb stripes(double x, double y)
+{
+    return mix({0.15, 0.85, 0.4}, {0.85, 0.2, 0.6}, step(-0.3, 0.3, std::sin((x - y) / 14.0)));
+}
+
+Rgb star(double x, double y)
+{
+    const double dx = x - 250, dy = y - 136;
+    const double edge = 80 + 40 * std::cos(5 * std::atan2(dy, dx));
+    return mix({0.45, 0.45, 0.7}, {0.95, 0.85, 0.1}, 1 - step(edge - 5, edge + 5, std::hypot(dx, dy)));
+}
+
+// Full range: 0 to 1 as 0 to 255.
+uint8_t full(double v, int, int)
+{
+    return static_cast<uint8_t>(std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255));
+}
+
+// The calm band: 0 to 1 as 0, 1 or 2, ordered-dithered over 4 x 4 pixels, so
+// that a small patch adds 1.6 times the value on average. A picture of mean
+// 0.5 then adds 0.8 of a level a frame, a little under the one the drift
+// takes from the other two channels: they fall slowly, the drift stays deep.
+uint8_t calm(double v, int x, int y)
+{
+    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const double t = (bayer[y & 3][x & 3] + 0.5) / 16;
+    const int level = static_cast<int>(std::floor(std::fmin(1.0, std::fmax(0.0, v)) * 1.6 + t));
+    return static_cast<uint8_t>(level > 2 ? 2 : level);
+}
+
+void draw(uint8_t *picture, Pattern pattern, uint8_t (*level)(double, int, int))
+{
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x, picture += 3) {
+            const Rgb c = pattern(x, y);
+            picture[0] = level(c.r, x, y), picture[1] = level(c.g, x, y), picture[2] = level(c.b, x, y);
+        }
+}
+
+} // namespace
+
+const Look *find_look(const char *name)
+{
+    for (const Look &look : list)
+        if (std::strcmp(look.name, name) == 0)
+            return &look;
+    return nullptr;
+}
+
+bool make_look(const char *name, uint8_t *const pictures[4])
+{
+    static const Pattern calm_set[4] = {ripples, streams, waves, wheel};
+    static const Pattern bold_set[4] = {disc, target, stripes, star};
+    static const Pattern storm_set[4] = {wheel, rings, waves, checks};
+    const Pattern *set = nullptr;
+    uint8_t (*level)(double, int, int) = calm;
+    if (std::strcmp(name, "calm") == 0)
+        set = calm_set;
+    else if (std::strcmp(name, "bold") == 0)
+        set = bold_set;
+    else if (std::strcmp(name, "storm") == 0)
+        set = storm_set, level = full;
+    if (!set)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        draw(pictures[i], set[i], level);
+    return true;
+}
+
+void calm_levels(uint8_t *bytes, std::size_t n)
+{
+    uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += bytes[i];
+    const uint64_t m = sum > n ? sum : n, twice_n = 2 * static_cast<uint64_t>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint64_t v = bytes[i] * twice_n;
+        bytes[i] = static_cast<uint8_t>(v < m ? 0 : v >= 3 * m ? 2 : 1);
+    }
+}
+
+} // namespace looks

@@ -59,8 +59,9 @@
 #include <SDL.h>
 
 // Writes surface (16, 24 or 32 bits per pixel) to dst as an uncompressed
-// 24-bit BMP, as SDL_SaveBMP_RW does, but offers no download. Returns 0, or
-// -1 with SDL's error set. Always closes dst when freedst is set.
+// 24-bit BMP, as SDL 1.2's SDL_SaveBMP_RW does (a surface with alpha blended
+// onto black), but offers no download and takes any stream. Returns 0, or -1
+// with SDL's error set. Always closes dst when freedst is set.
 int web_write_bmp(SDL_Surface *surface, SDL_RWops *dst, int freedst);
 
 // Called by SDL_UpdateRect of the screen after the page has shown the frame

@@ -7,7 +7,8 @@
 #     which also replays the fuzzers' seeds;
 #  4. a cross build for 32-bit little-endian MIPS, the handheld's instruction
 #     set, run under qemu-mipsel (cmake/mipsel.cmake, tools/mipsel-sysroot);
-#  5. the web page (./web.sh build) in headless chromium, through playwright-core.
+#  5. the web page (./web.sh build) in headless chromium, through playwright-core,
+#     and the page build's check of the SDL calls it takes from Emscripten.
 set -eu
 cd "$(dirname "$0")"
 ./setup.sh test
@@ -42,5 +43,5 @@ OMSS_EXPECT_SDL=1.2.15 ctest --test-dir build-mipsel --output-on-failure --paral
 cmp -s web/package-lock.json web/node_modules/.omss-lock 2>/dev/null ||
     { npm ci --prefix web --no-audit --no-fund && cp web/package-lock.json web/node_modules/.omss-lock; }
 echo "test.sh: the page in a browser"
-node --test web/tests/page.test.mjs
+node --test web/tests/page.test.mjs web/tests/check-imports.test.mjs
 echo "test.sh: every test passed"

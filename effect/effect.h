@@ -32,6 +32,10 @@ extern SDL_Surface *img[PICTURES];
 // the colour Morph() drifts towards; none set leaves Morph() a no-op.
 extern int32_t fade_r, fade_g, fade_b;
 
+// The colour the selectors name, by that rule: 0 red, 1 green, 2 blue (the
+// numbers of the buttons that choose them), -1 none.
+int drift_colour();
+
 // The 480 x 272 screen, set once by SDL_main().
 extern SDL_Surface *front;
 

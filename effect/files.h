@@ -15,9 +15,21 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace files {
+
+// A file's little-endian fields of 16 and 32 bits at p.
+inline uint32_t le16(const unsigned char *p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+
+inline uint32_t le32(const unsigned char *p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
 
 // SDL_SetError with a printf format, for a message of up to 600 bytes.
 // NOTE: classic SDL 1.2 keeps 127 bytes of a format and of each string argument.

@@ -15,17 +15,18 @@
 alignas(64) uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
 int32_t fade_r = 1, fade_g = 0, fade_b = 0;
 
+int drift_colour()
+{
+    return fade_r == 1 ? 0 : fade_g == 1 ? 1 : fade_b == 1 ? 2 : -1;
+}
+
 namespace frame {
 
 Drift current_drift()
 {
-    if (fade_r == 1)
-        return {true, 0x00FFFF01};
-    if (fade_g == 1)
-        return {true, 0x00FF01FF};
-    if (fade_b == 1)
-        return {true, 0x0001FFFF};
-    return {false, 0};
+    constexpr uint32_t words[3] = {0x00FFFF01, 0x00FF01FF, 0x0001FFFF}; // red, green, blue
+    const int colour = drift_colour();
+    return colour < 0 ? Drift{false, 0} : Drift{true, words[colour]};
 }
 
 } // namespace frame

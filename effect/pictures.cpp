@@ -19,6 +19,8 @@ namespace frame {
 
 namespace {
 
+using files::le16;
+using files::le32;
 using files::set_error;
 
 constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
@@ -28,16 +30,6 @@ constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.b
 // was made from. NOTE: the pictures must not change after Init.
 alignas(64) uint8_t prepared[PICTURES][SCREEN_W][SCREEN_H][4];
 SDL_Surface *prepared_from[PICTURES];
-
-uint32_t le16(const unsigned char *p)
-{
-    return static_cast<uint32_t>(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const unsigned char *p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
 
 constexpr std::size_t HEAD = 64; // enough of a BMP for its sizes: 14 bytes, then 40 of the picture's header
 

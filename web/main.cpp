@@ -67,7 +67,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_quit()
 // The drift colour the page shows on its buttons: 0 red, 1 green, 2 blue, -1 none.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_drift()
 {
-    return fade_r == 1 ? 0 : fade_g == 1 ? 1 : fade_b == 1 ? 2 : -1;
+    return drift_colour();
 }
 
 // Makes img1.bmp to img4.bmp from count (1 to 4) pictures of 480 x 272 red,

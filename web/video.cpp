@@ -7,6 +7,9 @@
 // SDL_UpdateRect, which then waits for the page's next frame.
 #include "web.h"
 
+#include "files.h"
+#include "pixelbuffer.h"
+
 #include <emscripten.h>
 
 #include <cerrno>
@@ -17,6 +20,22 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Where Emscripten's SDL header (from SDL 1.3) and the desktop's SDL 1.2
+// header differ, so that this file builds with either (the desktop's for its
+// test): streams count in size_t and long there, in int here; SDL_FillRect's
+// rectangle and SDL_GetError's text are const only there.
+#if SDL_VERSION_ATLEAST(1, 3, 0)
+using Count = size_t;
+using Offset = long;
+using FillArea = const SDL_Rect;
+using ErrorText = const char *;
+#else
+using Count = int;
+using Offset = int;
+using FillArea = SDL_Rect;
+using ErrorText = char *;
+#endif
 
 // The page's side (page.js), called through these.
 EM_JS(int, page_open_screen, (int w, int h), { return Module.omssOpenScreen(w, h) ? 1 : 0; });
@@ -52,9 +71,13 @@ constexpr int MAX_SIDE = 16384;
 
 constexpr int BMP_HEADER = 54; // file header (14 bytes) and BITMAPINFOHEADER (40)
 
+using files::le16;
+using files::le32;
+
+// Bytes per pixel of the depths this layer's surfaces take (16, 24, 32 bits); 0 for any other.
 int bytes_of(int depth)
 {
-    return depth == 16 ? 2 : depth == 24 ? 3 : depth == 32 ? 4 : 0;
+    return depth == 16 || depth == 24 || depth == 32 ? depth_bytes(static_cast<Uint8>(depth)) : 0;
 }
 
 void set_channel(Uint32 mask, Uint8 &shift, Uint8 &loss)
@@ -96,15 +119,16 @@ SDL_Surface *make_surface(int w, int h, int depth, Uint32 r, Uint32 g, Uint32 b,
     set_channel(g, f.Gshift, f.Gloss);
     set_channel(b, f.Bshift, f.Bloss);
     set_channel(a, f.Ashift, f.Aloss);
-    f.refcount = 1;
 
     SDL_Surface &s = owned->surface;
     s.format = &f;
     s.w = w, s.h = h;
-    s.clip_rect = {0, 0, w, h};
+    s.clip_rect.w = static_cast<decltype(s.clip_rect.w)>(w); // Uint16 in SDL 1.2's header
+    s.clip_rect.h = static_cast<decltype(s.clip_rect.h)>(h);
     s.refcount = 1;
+    s.flags = a ? SDL_SRCALPHA : 0; // as SDL 1.2 marks a surface with an alpha channel
     if (pixels) {
-        s.flags = SDL_PREALLOC;
+        s.flags |= SDL_PREALLOC;
         s.pitch = pitch;
         s.pixels = pixels;
     } else {
@@ -131,6 +155,13 @@ Uint8 channel(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss)
     return static_cast<Uint8>((pixel & mask) >> shift << loss);
 }
 
+// NOTE: SDL 1.2 saves a surface with SDL_SRCALPHA blended onto black, each
+// channel c becoming (c * alpha + 255) >> 8: c itself where it is opaque.
+Uint8 over_black(Uint8 c, Uint32 alpha)
+{
+    return static_cast<Uint8>((c * alpha + 255) >> 8);
+}
+
 // ---- files: stdio streams behind SDL_RWops, opened in the mode asked for
 
 struct File {
@@ -144,30 +175,30 @@ File *file_of(SDL_RWops *ops)
     return reinterpret_cast<File *>(ops);
 }
 
-long SDLCALL file_seek(SDL_RWops *ops, long offset, int whence)
+Offset SDLCALL file_seek(SDL_RWops *ops, Offset offset, int whence)
 {
     std::FILE *f = file_of(ops)->stream;
     if (std::fseek(f, offset, whence) != 0) {
         SDL_SetError("Error seeking in datastream");
         return -1;
     }
-    return std::ftell(f);
+    return static_cast<Offset>(std::ftell(f));
 }
 
-size_t SDLCALL file_read(SDL_RWops *ops, void *ptr, size_t size, size_t count)
+Count SDLCALL file_read(SDL_RWops *ops, void *ptr, Count size, Count count)
 {
-    const size_t n = std::fread(ptr, size, count, file_of(ops)->stream);
+    const size_t n = std::fread(ptr, static_cast<size_t>(size), static_cast<size_t>(count), file_of(ops)->stream);
     if (n == 0 && std::ferror(file_of(ops)->stream))
         SDL_SetError("Error reading from datastream");
-    return n;
+    return static_cast<Count>(n);
 }
 
-size_t SDLCALL file_write(SDL_RWops *ops, const void *ptr, size_t size, size_t count)
+Count SDLCALL file_write(SDL_RWops *ops, const void *ptr, Count size, Count count)
 {
-    const size_t n = std::fwrite(ptr, size, count, file_of(ops)->stream);
-    if (n != count)
+    const size_t n = std::fwrite(ptr, static_cast<size_t>(size), static_cast<size_t>(count), file_of(ops)->stream);
+    if (n != static_cast<size_t>(count))
         SDL_SetError("Error writing to datastream");
-    return n;
+    return static_cast<Count>(n);
 }
 
 int SDLCALL file_close(SDL_RWops *ops)
@@ -180,22 +211,23 @@ int SDLCALL file_close(SDL_RWops *ops)
     return result;
 }
 
+// Whether ops came from SDL_RWFromFile here: only those have a File around them.
+bool made_here(const SDL_RWops *ops)
+{
+    return ops->close == file_close;
+}
+
 bool read_exactly(SDL_RWops *src, void *to, size_t n)
 {
-    if (SDL_RWread(src, to, 1, n) == n)
+    if (SDL_RWread(src, to, 1, static_cast<Count>(n)) == static_cast<Count>(n))
         return true;
     SDL_SetError("Error reading from datastream");
     return false;
 }
 
-Uint16 u16(const Uint8 *p)
+bool write_all(SDL_RWops *dst, const void *from, size_t n)
 {
-    return static_cast<Uint16>(p[0] | p[1] << 8);
-}
-
-Uint32 u32(const Uint8 *p)
-{
-    return static_cast<Uint32>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<Uint32>(p[3]) << 24);
+    return SDL_RWwrite(dst, from, 1, static_cast<Count>(n)) == static_cast<Count>(n);
 }
 
 void put16(Uint8 *p, Uint32 v)
@@ -222,18 +254,18 @@ SDL_Surface *read_bmp(SDL_RWops *src)
         SDL_SetError("File is not a Windows BMP file");
         return nullptr;
     }
-    const Uint32 info_size = u32(head + 14);
+    const Uint32 info_size = le32(head + 14);
     if (info_size < 40) {
         SDL_SetError("BMP header of %u bytes is not supported here", static_cast<unsigned>(info_size));
         return nullptr;
     }
     if (!read_exactly(src, head + 18, BMP_HEADER - 18))
         return nullptr;
-    const Uint32 offset = u32(head + 10);
-    const int w = static_cast<int>(u32(head + 18));
-    const int rows = static_cast<int>(u32(head + 22)); // negative: stored top row first
-    const int depth = u16(head + 28);
-    const Uint32 compression = u32(head + 30);
+    const Uint32 offset = le32(head + 10);
+    const int w = static_cast<int>(le32(head + 18));
+    const int rows = static_cast<int>(le32(head + 22)); // negative: stored top row first
+    const int depth = static_cast<int>(le16(head + 28));
+    const Uint32 compression = le32(head + 30);
     if (depth != 24 || compression != 0) {
         SDL_SetError("%d-bit BMP images (compression %u) are not supported here; 24-bit ones are", depth,
                      static_cast<unsigned>(compression));
@@ -271,7 +303,7 @@ extern "C" void SDL_SetError(const char *fmt, ...)
     va_end(args);
 }
 
-extern "C" const char *SDL_GetError(void)
+extern "C" ErrorText SDL_GetError(void)
 {
     return error_text;
 }
@@ -327,7 +359,7 @@ extern "C" Uint32 SDL_MapRGB(const SDL_PixelFormat *format, Uint8 r, Uint8 g, Ui
            static_cast<Uint32>(b >> format->Bloss) << format->Bshift | format->Amask;
 }
 
-extern "C" int SDL_FillRect(SDL_Surface *dst, const SDL_Rect *rect, Uint32 color)
+extern "C" int SDL_FillRect(SDL_Surface *dst, FillArea *rect, Uint32 color)
 {
     const int bytes = dst->format->BytesPerPixel;
     int x0 = 0, y0 = 0, x1 = dst->w, y1 = dst->h;
@@ -435,30 +467,40 @@ int web_write_bmp(SDL_Surface *surface, SDL_RWops *dst, int freedst)
     put16(head + 26, 1);
     put16(head + 28, 24);
     put32(head + 34, image);
-    ok = ok && SDL_RWwrite(dst, head, 1, sizeof head) == sizeof head;
+    ok = ok && write_all(dst, head, sizeof head);
 
+    const bool blended = f->Amask && (surface->flags & SDL_SRCALPHA);
     std::vector<Uint8> out(static_cast<size_t>(row), 0);
     for (int y = surface->h - 1; ok && y >= 0; --y) {
         const Uint8 *p = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
         for (int x = 0; x < surface->w; ++x, p += bytes) {
             const Uint32 v = read_pixel(p, bytes);
-            out[3 * x] = channel(v, f->Bmask, f->Bshift, f->Bloss);
-            out[3 * x + 1] = channel(v, f->Gmask, f->Gshift, f->Gloss);
-            out[3 * x + 2] = channel(v, f->Rmask, f->Rshift, f->Rloss);
+            const Uint32 alpha = blended ? channel(v, f->Amask, f->Ashift, f->Aloss) : 255;
+            out[3 * x] = over_black(channel(v, f->Bmask, f->Bshift, f->Bloss), alpha);
+            out[3 * x + 1] = over_black(channel(v, f->Gmask, f->Gshift, f->Gloss), alpha);
+            out[3 * x + 2] = over_black(channel(v, f->Rmask, f->Rshift, f->Rloss), alpha);
         }
-        ok = SDL_RWwrite(dst, out.data(), 1, out.size()) == out.size();
+        ok = write_all(dst, out.data(), out.size());
     }
     if (freedst && SDL_RWclose(dst) != 0)
         ok = false;
     return ok ? 0 : -1;
 }
 
-// A saved BMP reaches the person as a download of the same name. The page
-// copies its bytes now, so a page that can't is a failed save; it frees the
-// file between this frame and the next, once the program has checked it,
-// and the program's own count keeps the number used.
+// A saved BMP reaches the person as a download of the same name, so only a
+// stream from SDL_RWFromFile here is taken; any other has no name and is
+// refused (still closed when freedst is set, as SDL closes it on every
+// failure). The page copies its bytes now, so a page that can't is a failed
+// save; it frees the file between this frame and the next, once the program
+// has checked it, and the program's own count keeps the number used.
 extern "C" int SDL_SaveBMP_RW(SDL_Surface *surface, SDL_RWops *dst, int freedst)
 {
+    if (dst && !made_here(dst)) {
+        SDL_SetError("Saving a BMP here takes a stream from SDL_RWFromFile, not another");
+        if (freedst)
+            SDL_RWclose(dst);
+        return -1;
+    }
     const std::string name = dst ? file_of(dst)->name : std::string();
     if (web_write_bmp(surface, dst, freedst) != 0)
         return -1;

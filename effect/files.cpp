@@ -190,7 +190,7 @@ BmpSize bmp_size(const char *name)
         s.error = errno ? errno : EIO;
     std::fclose(file);
     if (got == sizeof head)
-        s.size = static_cast<long>(head[2] | head[3] << 8 | head[4] << 16 | static_cast<unsigned long>(head[5]) << 24);
+        s.size = static_cast<long>(le32(head + 2));
     return s;
 }
 

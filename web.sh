@@ -2,7 +2,7 @@
 # web.sh [build]: installs what is missing, builds the effect for the browser
 # into the static site build-web/site/ and, without "build", serves that site
 # at http://127.0.0.1:8000/ until stopped (Ctrl-C). The site needs the desktop
-# build's pictures and font, which this builds first in build/.
+# build's font, which this builds first in build/; the page computes its pictures.
 set -eu
 cd "$(dirname "$0")"
 case "${1:-serve}" in
@@ -11,9 +11,9 @@ build | serve) ;;
 esac
 ./setup.sh web
 
-# The desktop tools make the pictures and the font (FreeType is not there for the web).
+# The desktop tools make the font (FreeType is not there for the web).
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOMSS_TESTS=OFF -DOMSS_BENCH=OFF >/dev/null
-cmake --build build --parallel "$(nproc)" --target pictures default_font
+cmake --build build --parallel "$(nproc)" --target default_font
 
 # This machine's Node may not be Debian's: Emscripten's optimiser needs Debian's
 # JavaScript packages. pkg-config must find Emscripten's sdl.pc, not the desktop's.

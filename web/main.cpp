@@ -1,17 +1,21 @@
 // main.cpp: the page's start-up, in place of the handheld's system software.
 //
-// Starts the program in the folder that holds its pictures and font, calls
-// SDL_main and tells the page how the run ended; when the person asks, it
-// starts a new run, as a fresh start of the program would. The page hands in
-// button presses and new pictures through the functions below; both take
-// effect on the program's own thread, between two frames.
+// Starts the program in the folder that holds its font, writes there the
+// default look's pictures, calls SDL_main and tells the page how the run
+// ended; when the person asks, it starts a new run, as a fresh start of the
+// program would. The page hands in button presses, looks and new pictures
+// through the functions below; they take effect on the program's own thread,
+// between two frames.
 #include "effect.h"
+#include "looks.h"
 #include "web.h"
 
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <new>
 
 EM_JS(void, page_ended, (int status), { Module.omssEnded(status); });
 EM_ASYNC_JS(void, page_wait_for_start, (), { await Module.omssWaitForStart(); });
@@ -20,7 +24,8 @@ EM_JS(void, page_collect, (), { Module.omssCollect(); });
 namespace {
 
 constexpr const char *FOLDER = "/omss"; // the program's working directory, as on the handheld
-constexpr int PICTURE_BYTES = SCREEN_W * SCREEN_H * 4;
+constexpr int RGBA_BYTES = SCREEN_W * SCREEN_H * 4; // a picture as the page hands it in
+static_assert(looks::W == SCREEN_W && looks::H == SCREEN_H, "a look's pictures fill the screen");
 
 bool pictures_waiting; // img1.bmp to img4.bmp were rewritten: start again from them
 
@@ -42,6 +47,42 @@ void end_run(int status)
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
+}
+
+// Writes img1.bmp to img4.bmp from four pictures of 480 x 272 red, green,
+// blue bytes, rows top first. Returns false having said why on stderr.
+bool write_pictures(const Uint8 *const rgb[PICTURES])
+{
+    for (int i = 0; i < PICTURES; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%d.bmp", i + 1);
+        SDL_Surface *picture = SDL_CreateRGBSurfaceFrom(const_cast<Uint8 *>(rgb[i]), SCREEN_W, SCREEN_H, 24,
+                                                        SCREEN_W * 3, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+        const bool written = picture && web_write_bmp(picture, SDL_RWFromFile(name, "wb"), 1) == 0;
+        SDL_FreeSurface(picture);
+        if (!written) {
+            std::fprintf(stderr, "omss: couldn't write %s: %s\n", name, SDL_GetError());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Computes the look at index (of looks::list) and writes its pictures.
+bool write_look(int index)
+{
+    if (index < 0 || index >= looks::LOOKS) {
+        std::fprintf(stderr, "omss: there is no look %d; the looks are 0 to %d\n", index, looks::LOOKS - 1);
+        return false;
+    }
+    std::unique_ptr<Uint8[]> bytes(new (std::nothrow) Uint8[PICTURES * looks::PICTURE_BYTES]);
+    if (!bytes) {
+        std::fprintf(stderr, "omss: no memory to make the look %s\n", looks::list[index].name);
+        return false;
+    }
+    Uint8 *const pictures[PICTURES] = {&bytes[0], &bytes[looks::PICTURE_BYTES], &bytes[2 * looks::PICTURE_BYTES],
+                                       &bytes[3 * looks::PICTURE_BYTES]};
+    return looks::make_look(looks::list[index].name, pictures) && write_pictures(pictures);
 }
 
 } // namespace
@@ -70,27 +111,57 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_drift()
     return drift_colour();
 }
 
+// The name of the look at index of looks::list (the default first), or null
+// past the last; and its line for the page.
+extern "C" EMSCRIPTEN_KEEPALIVE const char *web_look_name(int index)
+{
+    return index >= 0 && index < looks::LOOKS ? looks::list[index].name : nullptr;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char *web_look_about(int index)
+{
+    return index >= 0 && index < looks::LOOKS ? looks::list[index].about : nullptr;
+}
+
+// Makes img1.bmp to img4.bmp of the look at index of looks::list and has the
+// effect start again from them. Returns 0, or -1 having said why on stderr.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_use_look(int index)
+{
+    if (!write_look(index))
+        return -1;
+    pictures_waiting = true;
+    return 0;
+}
+
 // Makes img1.bmp to img4.bmp from count (1 to 4) pictures of 480 x 272 red,
-// green, blue, alpha bytes one after another, repeating them in order, and has
-// the effect start again from them. Returns 0, or -1 having said why on stderr.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, Uint8 *rgba)
+// green, blue, alpha bytes one after another (already laid on black),
+// repeating them in order, and has the effect start again from them. Unless
+// full is set, each is brought into the band in which the drift shows, as
+// tools/own-pictures does. Returns 0, or -1 having said why on stderr.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, const Uint8 *rgba, int full)
 {
     if (count < 1 || count > PICTURES) {
         std::fprintf(stderr, "omss: %d pictures given; one to %d are used\n", count, PICTURES);
         return -1;
     }
-    for (int i = 0; i < PICTURES; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "img%d.bmp", i + 1);
-        SDL_Surface *picture = SDL_CreateRGBSurfaceFrom(rgba + (i % count) * PICTURE_BYTES, SCREEN_W, SCREEN_H, 32,
-                                                        SCREEN_W * 4, 0x000000FF, 0x0000FF00, 0x00FF0000, 0);
-        const bool written = picture && web_write_bmp(picture, SDL_RWFromFile(name, "wb"), 1) == 0;
-        SDL_FreeSurface(picture);
-        if (!written) {
-            std::fprintf(stderr, "omss: couldn't write %s: %s\n", name, SDL_GetError());
-            return -1;
-        }
+    std::unique_ptr<Uint8[]> bytes(new (std::nothrow) Uint8[count * looks::PICTURE_BYTES]);
+    if (!bytes) {
+        std::fprintf(stderr, "omss: no memory for the pictures\n");
+        return -1;
     }
+    for (int i = 0; i < count; ++i) {
+        Uint8 *rgb = &bytes[i * looks::PICTURE_BYTES];
+        const Uint8 *from = rgba + i * RGBA_BYTES;
+        for (std::size_t p = 0; p < looks::PICTURE_BYTES; p += 3, from += 4)
+            rgb[p] = from[0], rgb[p + 1] = from[1], rgb[p + 2] = from[2];
+        if (!full)
+            looks::calm_levels(rgb, looks::PICTURE_BYTES);
+    }
+    const Uint8 *pictures[PICTURES];
+    for (int i = 0; i < PICTURES; ++i)
+        pictures[i] = &bytes[(i % count) * looks::PICTURE_BYTES];
+    if (!write_pictures(pictures))
+        return -1;
     pictures_waiting = true;
     return 0;
 }
@@ -115,6 +186,10 @@ int main(int argc, char *argv[])
 {
     if (chdir(FOLDER) != 0) {
         std::fprintf(stderr, "omss: the program's folder %s is missing\n", FOLDER);
+        page_ended(-1);
+        return 1;
+    }
+    if (!write_look(0)) { // the default look, computed here rather than downloaded
         page_ended(-1);
         return 1;
     }

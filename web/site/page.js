@@ -1,8 +1,8 @@
 // page.js: the page around the program. It sizes the screen's canvas to the
 // window (or the whole screen), turns the keyboard, the on-screen buttons and
 // any gamepad into the handheld's four buttons, paces the frames to the
-// display, hands snapshots to the browser as downloads one at a time, makes
-// pictures from a person's images and starts new runs.
+// display, hands snapshots to the browser as downloads one at a time, offers
+// the looks, makes pictures from a person's images and starts new runs.
 // The program calls the Module.omss* functions (web/video.cpp, web/main.cpp).
 'use strict';
 
@@ -21,6 +21,9 @@
   const messages = document.getElementById('messages');
   const chooser = document.getElementById('pictures');
   const chosen = document.getElementById('chosen');
+  const fullRange = document.getElementById('full-range');
+  const lookChooser = document.getElementById('look');
+  const lookAbout = document.getElementById('look-about');
   const fullScreen = document.getElementById('full-screen');
   const startAgainButton = document.getElementById('start-again');
   const buttons = [...document.querySelectorAll('.pad button')];
@@ -48,7 +51,7 @@
   }
 
   function enable(running) {
-    for (const element of [...buttons, chooser])
+    for (const element of [...buttons, chooser, fullRange, lookChooser])
       element.disabled = !running;
     chooser.parentElement.classList.toggle('disabled', !running);
   }
@@ -374,6 +377,43 @@
   };
   Module.doNotCaptureKeyboard = true; // the keys are the page's (above)
 
+  // ---- the looks, from the program's list, the default first
+
+  let look = 0; // the index of the look in use, or -1 while one's own pictures are
+  let own = null; // one's own pictures in use: { names, pictures }, filled, for the full range's box
+
+  function showLook() {
+    for (const option of lookChooser.options) // value = '' would leave none selected
+      option.selected = option.value === (look >= 0 ? String(look) : '');
+    lookAbout.textContent = look >= 0 ? Module.UTF8ToString(Module._web_look_about(look)) : '';
+  }
+
+  Module.onRuntimeInitialized = () => {
+    const yours = new Option('your pictures', '');
+    yours.disabled = yours.hidden = true; // shown while they are in use, never offered
+    lookChooser.append(yours);
+    for (let i = 0, name; (name = Module._web_look_name(i)); ++i)
+      lookChooser.append(new Option(Module.UTF8ToString(name), String(i)));
+    showLook();
+  };
+
+  lookChooser.addEventListener('change', () => {
+    const index = Number(lookChooser.value);
+    const name = lookChooser.selectedOptions[0].text;
+    if (omss.state !== 'running' || Module._web_use_look(index) !== 0) {
+      if (omss.state === 'running')
+        note(`The look ${name} couldn't be made (see the message above). The effect goes on as it was.`);
+      showLook();
+      return;
+    }
+    look = index;
+    showLook();
+    if (own)
+      chosen.textContent = `${own.names}: not in use now.`;
+    own = null;
+    say(`Running, with the look ${name}.`);
+  });
+
   // ---- pictures of one's own
 
   // An <img> of the file, for what createImageBitmap doesn't take (SVG); a
@@ -427,6 +467,27 @@
     return g.getImageData(0, 0, W, H).data;
   }
 
+  // Has the program make its pictures from the filled ones, in the drift's
+  // band unless the full range is kept; returns why not, or ''.
+  function useOwn(pictures) {
+    const size = W * H * 4;
+    const at = Module._malloc(size * pictures.length);
+    if (!at)
+      return 'No memory for the pictures.';
+    pictures.forEach((pixels, i) => Module.HEAPU8.set(pixels, at + i * size));
+    const result = Module._web_use_pictures(pictures.length, at, fullRange.checked ? 1 : 0);
+    Module._free(at);
+    return result === 0 ? '' : 'The pictures couldn\'t be written (see the message above).';
+  }
+
+  function inUse(names, pictures) {
+    own = { names, pictures };
+    look = -1;
+    showLook();
+    chosen.textContent = `${names}: in use.`;
+    say(`Running, from ${names}.`);
+  }
+
   chooser.addEventListener('change', async () => {
     const files = [...chooser.files];
     chooser.value = ''; // the same files can be chosen again
@@ -451,16 +512,22 @@
     }
     if (omss.state !== 'running')
       return unused('The run ended while they were read.');
-    const size = W * H * 4;
-    const at = Module._malloc(size * pictures.length);
-    if (!at)
-      return unused('No memory for the pictures.');
-    pictures.forEach((pixels, i) => Module.HEAPU8.set(pixels, at + i * size));
-    const result = Module._web_use_pictures(pictures.length, at);
-    Module._free(at);
-    if (result !== 0)
-      return unused('The pictures couldn\'t be written (see the message above).');
-    chosen.textContent = `${names}: in use.`;
-    say(`Running, from ${names}.`);
+    const failed = useOwn(pictures);
+    if (failed)
+      return unused(failed);
+    inUse(names, pictures);
+  });
+
+  // The box counts for the pictures in use too: they are made again.
+  fullRange.addEventListener('change', () => {
+    if (!own || omss.state !== 'running')
+      return;
+    const failed = useOwn(own.pictures);
+    if (failed) {
+      fullRange.checked = !fullRange.checked; // as the pictures in use are
+      note(`${failed} The effect goes on as it was.`);
+    } else {
+      inUse(own.names, own.pictures);
+    }
   });
 })();

@@ -2,7 +2,7 @@
 // 127.0.0.1, Debian's chromium headless through playwright-core. Run by
 // ./test.sh after ./web.sh build; OMSS_CHROMIUM names another chromium.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { accessSync, constants, promises as fs } from 'node:fs';
 import http from 'node:http';
 import zlib from 'node:zlib';
@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 
 import { chromium } from 'playwright-core';
 
@@ -17,6 +18,10 @@ import { serve } from '../serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(here, '../../build-web/site');
+// The desktop's tools, to hold the page's pictures against: ./test.sh builds build/.
+const mkpictures = path.resolve(here, '../../build/mkpictures');
+const ownPictures = path.resolve(here, '../../tools/own-pictures');
+const run = promisify(execFile);
 const W = 480, H = 272;
 
 // The header of every snapshot, as the desktop's SDL 1.2 writes it for the
@@ -252,6 +257,7 @@ test('snapshots are the frame on screen as the next omss<N>.bmp; one that fails 
 
 test('own pictures are filled to 480 x 272, repeated in order, and a bad file changes nothing', async (t) => {
   const { page, done } = await open(t);
+  await page.getByLabel('Keep the full range').check(); // every pixel as it came
   // Two PNGs made in the page: one of exactly 480 x 272 (every pixel must
   // stay), one of another shape; both of pixels from a fixed sequence.
   const [exact, wide] = await page.evaluate(async ([w, h]) => {
@@ -444,6 +450,7 @@ const layout = (page) => page.evaluate(() => {
     canvas: box(document.querySelector('canvas')),
     rendering: getComputedStyle(document.querySelector('canvas')).imageRendering,
     buttons: [...document.querySelectorAll('.pad button, .actions button')].map((b) => [b.textContent, box(b)]),
+    choices: [...document.querySelectorAll('#look, .chooser, .option')].map((c) => [c.textContent.trim(), box(c)]),
     keys: [...document.querySelectorAll('.keys')].some((k) => k.getClientRects().length > 0),
   };
 });
@@ -473,6 +480,8 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
       if (width > height)
         assert.ok(box.left > at.canvas.right, `${where}: ${name} beside the canvas`);
     }
+    for (const [name, box] of at.choices) // below, a scroll away
+      assert.ok(box.left >= 0 && box.right <= width && box.width > 0, `${where}: ${name} across the page`);
     assert.equal(at.keys, false, `${where}: no keys told of`);
   }
   await page.getByRole('button', { name: 'Circle', exact: true }).tap();
@@ -577,6 +586,7 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
   const svg = Buffer.from(`<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}">
     <rect width="240" height="${H}" fill="#f00"/><rect x="240" width="240" height="${H}" fill="#0f0" fill-opacity="0"/></svg>`);
   const chooser = page.getByLabel('Your pictures');
+  await page.getByLabel('Keep the full range').check(); // the colours as they were laid on black
   await chooser.setInputFiles([
     { name: 'alpha.png', mimeType: 'image/png', buffer: alpha },
     { name: 'half.svg', mimeType: 'image/svg+xml', buffer: svg },
@@ -610,6 +620,127 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
   await chooser.setInputFiles([{ name: 'empty.svg', mimeType: 'image/svg+xml', buffer: Buffer.alloc(0) }]);
   await page.getByText('empty.svg can\'t be read as a picture: the file is empty. The effect goes on as it was.').waitFor();
   assert.equal(await page.locator('#chosen').textContent(), 'empty.svg: not used.');
+  await done();
+});
+
+// The program's img1.bmp to img4.bmp, whole.
+const pageBmps = (page) => Promise.all([1, 2, 3, 4].map((n) =>
+  bytesIn(page, (i) => base64(Module.FS.readFile(`/omss/img${i}.bmp`)), n)));
+const folderBmps = (folder) => Promise.all([1, 2, 3, 4].map((n) => fs.readFile(path.join(folder, `img${n}.bmp`))));
+
+async function tempFolder(t, name) {
+  const folder = await fs.mkdtemp(path.join(os.tmpdir(), name));
+  t.after(() => fs.rm(folder, { recursive: true, force: true }));
+  return folder;
+}
+
+// The mean change of a channel between two frames the page shows one after
+// the other, as the distance around the byte's wrap, over the cells the
+// smoothing writes (columns 0-438, rows 0-270), as tools/lookcheck measures it.
+const frameChange = (page) => page.evaluate(([w, h]) => new Promise((resolve) => {
+  const show = Module.omssShow;
+  let last = null;
+  Module.omssShow = (...args) => {
+    show(...args);
+    const data = omss.screen.data;
+    if (!last) {
+      last = data.slice();
+      return;
+    }
+    Module.omssShow = show;
+    let sum = 0;
+    for (let y = 0; y < h; ++y)
+      for (let i = y * 480 * 4; i < (y * 480 + w) * 4; ++i) {
+        const d = Math.abs(data[i] - last[i]);
+        sum += i % 4 === 3 ? 0 : Math.min(d, 256 - d);
+      }
+    resolve(sum / (w * h * 3));
+  };
+}), [439, 271]);
+
+test('the page offers the looks, calm first, and makes the pictures mkpictures makes; the effect moves as the look does', async (t) => {
+  const { page, done } = await open(t);
+  const chooser = page.getByLabel('Look', { exact: true });
+  assert.deepEqual(await chooser.locator('option:not([hidden])').allTextContents(), ['calm', 'bold', 'storm']);
+  assert.equal(await chooser.evaluate((select) => select.selectedOptions[0].text), 'calm');
+  await page.getByText('ripples, streams, waves and a colour wheel; each drift shows in seconds').waitFor();
+  const expected = {};
+  for (const name of ['calm', 'bold', 'storm']) {
+    const folder = await tempFolder(t, `omss-${name}-`);
+    await run(mkpictures, ['--look', name, folder]);
+    expected[name] = await folderBmps(folder);
+  }
+  const settled = async () => { // past the noise a new start begins with
+    const frames = await page.evaluate(() => omss.frames);
+    await page.waitForFunction((f) => omss.frames > f + 30, frames);
+  };
+
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, expected.calm[i], `at start, img${i + 1}.bmp is calm's`));
+  await page.keyboard.press('o');
+  await waitForDrift(page, 'Circle');
+  await settled();
+  const changes = { 'calm at start': await frameChange(page) };
+  for (const name of ['storm', 'bold', 'calm']) {
+    await chooser.selectOption({ label: name });
+    await page.getByText(`Running, with the look ${name}.`).waitFor();
+    (await pageBmps(page)).forEach((bmp, i) => same(bmp, expected[name][i], `${name}: img${i + 1}.bmp as mkpictures writes it`));
+    assert.equal(await drift(page), 'Circle', `${name}: the drift colour it had`);
+    await settled();
+    changes[name] = await frameChange(page);
+  }
+  for (const [name, change] of Object.entries(changes))
+    assert.ok(name === 'storm' ? change > 30 : change < 15, `${name}: a mean change of ${change.toFixed(1)} a frame`);
+  await done();
+});
+
+test('own pictures are brought into the drift\'s band as own-pictures brings them, and keep their full range on request', async (t) => {
+  const { page, done } = await open(t);
+  // A photo-like picture under a band of transparent white, and a dark one:
+  // each gets levels of its own mean.
+  const pictures = {
+    'band.png': png((x, y) => (y < 60 ? [255, 255, 255, 0] : [x % 256, (y * 3) % 256, (x * y) % 251, 255])),
+    'dark.png': png((x, y) => [x >> 4, y >> 3, 8 + ((x ^ y) & 31), 255]),
+  };
+  const top = await tempFolder(t, 'omss-own-');
+  for (const [name, bytes] of Object.entries(pictures))
+    await fs.writeFile(path.join(top, name), bytes);
+  const inputs = ['band.png', 'dark.png', 'band.png', 'dark.png'].map((name) => path.join(top, name));
+  const tool = {};
+  for (const [how, options] of [['calm', []], ['full', ['--full']]]) {
+    const folder = path.join(top, how);
+    await fs.mkdir(folder);
+    await run(ownPictures, [...options, ...inputs, folder]);
+    tool[how] = (await folderBmps(folder)).map(bmpRgb);
+  }
+  const levels = (rgb) => [...new Set(rgb)].sort((a, b) => a - b);
+  const compare = async (how) => {
+    const made = (await pageBmps(page)).map(bmpRgb);
+    made.forEach((rgb, i) => same(rgb, tool[how][i], `${how}: img${i + 1}.bmp as own-pictures makes it`));
+    return made;
+  };
+  const box = page.getByLabel('Keep the full range');
+  const chooser = page.getByLabel('Look', { exact: true });
+  const atStart = await pageBmps(page);
+
+  await page.getByLabel('Your pictures').setInputFiles(Object.keys(pictures).map((name) =>
+    ({ name, mimeType: 'image/png', buffer: pictures[name] })));
+  await page.getByText('Running, from band.png, dark.png.').waitFor();
+  for (const rgb of await compare('calm'))
+    assert.deepEqual(levels(rgb), [0, 1, 2], 'by default only 0, 1 and 2');
+  assert.equal(await chooser.evaluate((select) => select.selectedOptions[0].text), 'your pictures');
+
+  await box.check(); // the pictures in use are made again
+  const full = await compare('full');
+  assert.ok(levels(full[0]).length > 200 && levels(full[1]).at(-1) === 8 + 31, 'the full range kept');
+  await box.uncheck();
+  await compare('calm');
+
+  await chooser.selectOption({ label: 'calm' });
+  await page.getByText('Running, with the look calm.').waitFor();
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, atStart[i], `img${i + 1}.bmp is the look's again`));
+  assert.equal(await page.locator('#chosen').textContent(), 'band.png, dark.png: not in use now.');
+  await box.check();
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, atStart[i], 'the box is for one\'s own pictures only'));
   await done();
 });
 

@@ -1,0 +1,111 @@
+// scale.cpp: nearest-neighbour copies of the frame, and its place in a target.
+#include "scale.h"
+
+#include <algorithm>
+#include <cstring>
+
+Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale)
+{
+    Placement p{};
+    if (scale <= 0)
+        scale = std::min(target_w / frame_w, target_h / frame_h);
+    if (scale >= 1) {
+        p.scale = scale;
+        p.w = frame_w * scale, p.h = frame_h * scale;
+    } else if (static_cast<long long>(target_w) * frame_h <= static_cast<long long>(target_h) * frame_w) {
+        // narrower than the frame's shape: the width decides
+        p.w = target_w;
+        p.h = std::max(1, static_cast<int>(static_cast<long long>(target_w) * frame_h / frame_w));
+    } else {
+        p.h = target_h;
+        p.w = std::max(1, static_cast<int>(static_cast<long long>(target_h) * frame_w / frame_h));
+    }
+    p.x = (target_w - p.w) / 2;
+    p.y = (target_h - p.h) / 2;
+    return p;
+}
+
+bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
+{
+    if (bytes < 1 || bytes > 4 || src_w < 1 || src_h < 1 || dst_w < 1 || dst_h < 1)
+        return false;
+    s->bytes = bytes;
+    s->src_w = src_w, s->src_h = src_h, s->dst_w = dst_w, s->dst_h = dst_h;
+    s->whole = dst_w % src_w == 0 && dst_h % src_h == 0 && dst_w / src_w == dst_h / src_h ? dst_w / src_w : 0;
+    // NOTE: x * src / dst is the pixel whose span holds x's left edge; for a
+    // whole scale N it is x / N, so every block is exactly N x N.
+    s->column.resize(dst_w);
+    for (int x = 0; x < dst_w; ++x)
+        s->column[x] = static_cast<int>(static_cast<long long>(x) * src_w / dst_w);
+    s->row.resize(dst_h);
+    for (int y = 0; y < dst_h; ++y)
+        s->row[y] = static_cast<int>(static_cast<long long>(y) * src_h / dst_h);
+    return true;
+}
+
+namespace {
+
+// One pixel of Bytes bytes; memcpy of a constant size compiles to one move.
+template <int Bytes> inline void put(uint8_t *d, const uint8_t *s)
+{
+    std::memcpy(d, s, Bytes);
+}
+
+// A target row from source row src: each pixel n times (a whole scale).
+template <int Bytes> void widen(const uint8_t *src, int src_w, int n, uint8_t *dst)
+{
+    if (Bytes == 4) {
+        for (int x = 0; x < src_w; ++x, dst += 4 * n) {
+            uint32_t p;
+            std::memcpy(&p, src + 4 * x, 4);
+            for (int k = 0; k < n; ++k)
+                std::memcpy(dst + 4 * k, &p, 4);
+        }
+        return;
+    }
+    for (int x = 0; x < src_w; ++x, src += Bytes)
+        for (int k = 0; k < n; ++k, dst += Bytes)
+            put<Bytes>(dst, src);
+}
+
+// A target row from source row src through the column table (any size).
+template <int Bytes> void pick(const uint8_t *src, const int *column, int dst_w, uint8_t *dst)
+{
+    for (int x = 0; x < dst_w; ++x, dst += Bytes)
+        put<Bytes>(dst, src + column[x] * Bytes);
+}
+
+template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(s.dst_w) * Bytes;
+    const uint8_t *made = nullptr; // the last target row made, and the source row it came from
+    int made_from = -1;
+    for (int y = 0; y < s.dst_h; ++y, dst += dst_pitch) {
+        const int from = s.row[y];
+        if (from == made_from) { // the rows of one block: copies of its first
+            std::memcpy(dst, made, row_bytes);
+            continue;
+        }
+        const uint8_t *line = src + static_cast<std::ptrdiff_t>(from) * src_pitch;
+        if (s.whole == 1)
+            std::memcpy(dst, line, row_bytes);
+        else if (s.whole > 1)
+            widen<Bytes>(line, s.src_w, s.whole, dst);
+        else
+            pick<Bytes>(line, s.column.data(), s.dst_w, dst);
+        made = dst, made_from = from;
+    }
+}
+
+} // namespace
+
+void scale_frame(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch)
+{
+    switch (s.bytes) {
+    case 1: scale_rows<1>(s, src, src_pitch, dst, dst_pitch); break;
+    case 2: scale_rows<2>(s, src, src_pitch, dst, dst_pitch); break;
+    case 3: scale_rows<3>(s, src, src_pitch, dst, dst_pitch); break;
+    case 4: scale_rows<4>(s, src, src_pitch, dst, dst_pitch); break;
+    default: break;
+    }
+}

@@ -72,6 +72,8 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
     if (at.x < 0 || at.y < 0) // a screen smaller than asked for: the frame as large as it holds
         at = place_frame(width, height, screen->w, screen->h, 0);
     prepare_scaler(&scaler, f->BytesPerPixel, width, height, at.w, at.h);
+    // NOTE: both libraries give a full screen the keyboard themselves, even
+    // where no window manager runs and nothing has the focus.
     if (fullscreen)
         SDL_ShowCursor(SDL_DISABLE);
     // Black everywhere, shown at once: only the frame's rectangle is drawn after.

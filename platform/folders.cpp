@@ -61,7 +61,7 @@ std::string pictures_folder(const char *dir)
     if (!own.empty()) {
         if (has_pictures(own))
             return own;
-        const std::string shared = own + "/../share/omss";
+        const std::string shared = own + "/" OMSS_SHARE_FROM_BIN; // from CMake: the install's bin/ to share/omss
         if (has_pictures(shared))
             return absolute(shared.c_str());
     }

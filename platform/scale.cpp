@@ -51,17 +51,42 @@ template <int Bytes> inline void put(uint8_t *d, const uint8_t *s)
     std::memcpy(d, s, Bytes);
 }
 
-// A target row from source row src: each pixel n times (a whole scale).
-template <int Bytes> void widen(const uint8_t *src, int src_w, int n, uint8_t *dst)
+// A target row from source row src: each pixel N times (a whole scale).
+// NOTE: N known at compile time lets the compiler widen whole vectors.
+template <int Bytes, int N> void widen_by(const uint8_t *src, int src_w, uint8_t *dst)
 {
-    if (Bytes == 4) {
-        for (int x = 0; x < src_w; ++x, dst += 4 * n) {
+    if (Bytes == 4 && N % 2 == 0) { // pairs of pixels as one 8-byte store
+        for (int x = 0; x < src_w; ++x, src += 4) {
             uint32_t p;
-            std::memcpy(&p, src + 4 * x, 4);
-            for (int k = 0; k < n; ++k)
-                std::memcpy(dst + 4 * k, &p, 4);
+            std::memcpy(&p, src, 4);
+            const uint64_t pair = p | static_cast<uint64_t>(p) << 32;
+            for (int k = 0; k < N / 2; ++k, dst += 8)
+                std::memcpy(dst, &pair, 8);
         }
         return;
+    }
+    if (Bytes == 2 && N % 2 == 0) {
+        for (int x = 0; x < src_w; ++x, src += 2) {
+            uint16_t p;
+            std::memcpy(&p, src, 2);
+            const uint32_t pair = p | static_cast<uint32_t>(p) << 16;
+            for (int k = 0; k < N / 2; ++k, dst += 4)
+                std::memcpy(dst, &pair, 4);
+        }
+        return;
+    }
+    for (int x = 0; x < src_w; ++x, src += Bytes)
+        for (int k = 0; k < N; ++k, dst += Bytes)
+            put<Bytes>(dst, src);
+}
+
+template <int Bytes> void widen(const uint8_t *src, int src_w, int n, uint8_t *dst)
+{
+    switch (n) {
+    case 2: widen_by<Bytes, 2>(src, src_w, dst); return;
+    case 3: widen_by<Bytes, 3>(src, src_w, dst); return;
+    case 4: widen_by<Bytes, 4>(src, src_w, dst); return;
+    default: break;
     }
     for (int x = 0; x < src_w; ++x, src += Bytes)
         for (int k = 0; k < n; ++k, dst += Bytes)

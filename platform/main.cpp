@@ -13,6 +13,7 @@
 #include "loop.h"
 #include "options.h"
 #include "pacing.h"
+#include "renderer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,6 +169,9 @@ int main(int argc, char *argv[])
     if (!driver_chosen && !display)
         return failed_start("no display to open a window on: DISPLAY is not set"
                             " (SDL_VIDEODRIVER=dummy runs without one)");
+
+    if (!o.hosted())
+        choose_sdl2_renderer();
 
     // A failure here is met again, and reported, through SDL_main's own SDL_Init.
     char said[4096];

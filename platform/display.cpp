@@ -55,8 +55,10 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
     }
     screen = __real_SDL_SetVideoMode(w, h, bpp, flags);
     if (!screen) {
-        files::set_error("%s %dx%d%s: %s", fullscreen ? "the whole display," : "a window of", w, h,
-                         fullscreen ? "," : " for --scale", SDL_GetError());
+        if (fullscreen)
+            files::set_error("the whole display at %dx%d: %s", w, h, SDL_GetError());
+        else
+            files::set_error("a window of %dx%d for --scale %d: %s", w, h, wanted_scale, SDL_GetError());
         return nullptr;
     }
     const SDL_PixelFormat *f = screen->format;

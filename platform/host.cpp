@@ -145,12 +145,12 @@ bool host_windows()
     return true;
 }
 
-bool open_host(bool root, unsigned long id, int *status)
+bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t size)
 {
     *status = 1;
     display = XOpenDisplay(nullptr);
     if (!display) {
-        std::fprintf(stderr, "omss: couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY\n",
+        std::snprintf(why, size, "couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY",
                      XDisplayName(nullptr));
         return false;
     }
@@ -159,7 +159,7 @@ bool open_host(bool root, unsigned long id, int *status)
         const char *given = std::getenv("XSCREENSAVER_WINDOW");
         if (given && *given) {
             if (!parse_window_id(given, &id)) {
-                std::fprintf(stderr, "omss: XSCREENSAVER_WINDOW holds \"%s\", not an X window's id\n", given);
+                std::snprintf(why, size, "XSCREENSAVER_WINDOW holds \"%s\", not an X window's id", given);
                 *status = 2;
                 return false;
             }
@@ -173,7 +173,7 @@ bool open_host(bool root, unsigned long id, int *status)
     XSetErrorHandler(on_error);
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a)) {
-        std::fprintf(stderr, "omss: there is no window 0x%lx (%s) on display \"%s\"\n", id, named_by,
+        std::snprintf(why, size, "there is no window 0x%lx (%s) on display \"%s\"", id, named_by,
                      DisplayString(display));
         *status = 2;
         return false;
@@ -186,10 +186,8 @@ bool open_host(bool root, unsigned long id, int *status)
     if (f)
         XFree(f);
     if (a.visual->c_class != TrueColor || (bits != 16 && bits != 24 && bits != 32)) {
-        std::fprintf(stderr,
-                     "omss: window 0x%lx (%s) has %d-bit colours %s; omss draws on windows of true colours,"
-                     " 15 to 30 bits\n",
-                     id, named_by, a.depth, a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
+        std::snprintf(why, size, "window 0x%lx (%s) has %d-bit colours %s; omss draws on windows of true colours, 15 to 30 bits",
+                      id, named_by, a.depth, a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
         return false;
     }
     visual = a.visual, depth = a.depth, width = a.width, height = a.height;
@@ -199,7 +197,7 @@ bool open_host(bool root, unsigned long id, int *status)
     XSetForeground(display, black, 0); // black, in true colours
     XSync(display, False);
     if (gone) {
-        std::fprintf(stderr, "omss: window 0x%lx (%s) went away at the start\n", id, named_by);
+        std::snprintf(why, size, "window 0x%lx (%s) went away at the start", id, named_by);
         return false;
     }
     return true;

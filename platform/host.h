@@ -12,14 +12,16 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
 // Whether this build can draw into host windows (it was built with X11).
 bool host_windows();
 
 // Opens the display and the window: with root, XSCREENSAVER_WINDOW's or the
-// root window; else window. False with one line on stderr and *status:
-// 2 for a window that isn't there (or a bad XSCREENSAVER_WINDOW), 1 when the
-// display can't be opened or the window can't be drawn on.
-bool open_host(bool root, unsigned long window, int *status);
+// root window; else window. False with why (size bytes) saying why, and
+// *status: 2 for a window that isn't there (or a bad XSCREENSAVER_WINDOW), 1
+// when the display can't be opened or the window can't be drawn on.
+bool open_host(bool root, unsigned long window, int *status, char *why, std::size_t size);
 
 // The effect's surface: w x h in the window's pixel format.
 SDL_Surface *host_frame(int w, int h);

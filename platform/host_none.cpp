@@ -8,9 +8,9 @@ bool host_windows()
     return false;
 }
 
-bool open_host(bool, unsigned long, int *status)
+bool open_host(bool, unsigned long, int *status, char *why, std::size_t size)
 {
-    std::fprintf(stderr, "omss: this build can't draw into another program's window: it was built without X11\n");
+    std::snprintf(why, size, "this build can't draw into another program's window: it was built without X11");
     *status = 2;
     return false;
 }

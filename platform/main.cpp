@@ -74,11 +74,11 @@ const char *instead_of_a_window(const char *driver)
     return nullptr;
 }
 
-// Runs SDL_Init(SDL_INIT_VIDEO) with stderr caught into said (up to size
-// bytes): the X library writes lines of its own there when a display refuses
-// it ("Authorization required, ..."), which belong in the one line of a
-// failed start, or on stderr as they were when the start goes on.
-int init_video(char *said, size_t size)
+// Runs run() with stderr caught into said (up to size bytes): the X library
+// writes lines of its own there when a display refuses it ("Authorization
+// required, ..."), which belong in the one line of a failed start, or on
+// stderr as they were when the start goes on.
+template <typename Run> int caught_stderr(Run run, char *said, size_t size)
 {
     *said = '\0';
     std::fflush(stderr);
@@ -89,9 +89,9 @@ int init_video(char *said, size_t size)
             close(saved);
         if (caught)
             std::fclose(caught);
-        return SDL_Init(SDL_INIT_VIDEO);
+        return run();
     }
-    const int result = SDL_Init(SDL_INIT_VIDEO);
+    const int result = run();
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -150,10 +150,16 @@ int main(int argc, char *argv[])
         pictures = pictures_folder(nullptr);
 
     // A host window is drawn with Xlib: SDL opens nothing on the display.
+    char said[4096];
     if (o.hosted()) {
         int status = 0;
-        if (!open_host(o.root, o.window, &status))
+        char why[512];
+        const auto open = [&] { return open_host(o.root, o.window, &status, why, sizeof why) ? 0 : -1; };
+        if (caught_stderr(open, said, sizeof said) != 0) {
+            std::fprintf(stderr, "omss: %s%s\n", why, first_line(said));
             return status;
+        }
+        std::fputs(said, stderr);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
     set_display(o);
@@ -170,12 +176,13 @@ int main(int argc, char *argv[])
         return failed_start("no display to open a window on: DISPLAY is not set"
                             " (SDL_VIDEODRIVER=dummy runs without one)");
 
-    if (!o.hosted())
-        choose_sdl2_renderer();
-
     // A failure here is met again, and reported, through SDL_main's own SDL_Init.
-    char said[4096];
-    if (init_video(said, sizeof said) == 0) {
+    const auto init_video = [&] {
+        if (!o.hosted())
+            choose_sdl2_renderer(); // NOTE: it opens the display too
+        return SDL_Init(SDL_INIT_VIDEO);
+    };
+    if (caught_stderr(init_video, said, sizeof said) == 0) {
         char driver[32] = "";
         SDL_VideoDriverName(driver, sizeof driver);
         const char *instead = instead_of_a_window(driver);

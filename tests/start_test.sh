@@ -2,7 +2,8 @@
 # start_test.sh OMSS FOLDER: how the built program starts, or why it can't:
 # each case checks the exit status and what stderr says; then the window on
 # every depth that Xvfb offers. FOLDER holds the pictures and font the build
-# made. OMSS_EXPECT_SDL=1.2.60 says the SDL-2-based SDL 1.2 runs it.
+# made. OMSS_EXPECT_SDL=1.2.60 says the SDL-2-based SDL 1.2 runs it;
+# OMSS_HOST_WINDOWS=1 that the build draws into host windows (--root).
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
@@ -124,6 +125,12 @@ xauth -q -f "$work/auth" add ":$display" . "$cookie"
 check 1 "couldn't open a window on display \":$display\"; it said: Authorization required" ":" \
     -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
 check 124 "" ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/auth"
+if [ -n "${OMSS_HOST_WINDOWS:-}" ]; then # a screensaver's run opens the display itself
+    args="--root" check 1 "couldn't open display \":$display\" to draw into; check DISPLAY and XAUTHORITY; it said: Authorization required" \
+        ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
+    args="--root" check 1 "couldn't open display \":999\" to draw into" ":" DISPLAY=:999
+    args=
+fi
 kill "$server" && wait "$server" 2>/dev/null || true
 server=
 

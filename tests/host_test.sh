@@ -3,7 +3,8 @@
 # windows of several sizes on a 1280 x 720 display (run it under with-xvfb with
 # XVFB_SIZE=1280x720): where the frame lands, its scale (exact blocks), the
 # black around it, no keys read and no snapshots taken, and the end with status
-# 0 when the window is destroyed, on SIGTERM and on SIGINT. FOLDER holds the pictures.
+# 0 when the window is destroyed, on SIGTERM and on SIGINT; a window whose
+# size changes. FOLDER holds the pictures.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
@@ -110,6 +111,20 @@ done <<'EOF_SIZES'
 320x240 0 29 320 181 0 root destroy
 200x400 0 143 200 113 0 window-id destroy
 EOF_SIZES
+
+# A host window whose size changes: the frame follows it.
+label="a window from 1280x720 to 500x400"
+open_host 1280x720
+"$omss" --window-id "$window" >out.txt 2>err.txt &
+pid=$!
+sleep 1
+echo "resize 500x400" >&3
+sleep 0.5
+xwd -silent -id "$window" | convert xwd:- shot.png
+[ "$(identify -format '%wx%h' shot.png)" = 500x400 ] || fail "$label: the window did not change its size"
+frame_at shot.png 10 64 480 272 1
+end_by destroy
+close_host
 
 # --root with no XSCREENSAVER_WINDOW: the root window itself.
 label="the root window"

@@ -6,8 +6,9 @@
       second for SECONDS, from one connection; meanwhile presses KEY COUNT
       times, the first LEAD seconds in, then every GAP seconds
   host WIDTHxHEIGHT
-      maps a white top-level window of that size at 0,0, prints its id, and
-      destroys it at "destroy" on stdin (or its end), then prints "destroyed"
+      maps a white top-level window of that size at 0,0, prints its id, takes
+      "resize WIDTHxHEIGHT" lines on stdin, and destroys it at "destroy" (or
+      the end of stdin), then prints "destroyed"
   focus none|WINDOW
       sets the keyboard focus to no window at all, or to WINDOW
   cursor
@@ -60,8 +61,13 @@ def host(d, size):
     d.sync()
     print(f"0x{w.id:x}", flush=True)
     for line in sys.stdin:
-        if line.strip() == 'destroy':
+        words = line.split()
+        if words == ['destroy']:
             break
+        if len(words) == 2 and words[0] == 'resize':
+            width, height = (int(v) for v in words[1].split('x'))
+            w.configure(width=width, height=height)
+            d.sync()
     w.destroy()
     d.sync()
     print("destroyed", flush=True)

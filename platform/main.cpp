@@ -47,7 +47,8 @@ void print_help()
                 "Keys: T, O and X drift the colours towards red, green and blue; S saves the\n"
                 "frame as the next omss<N>.bmp; Escape or closing the window ends the run.\n"
                 "Without --pictures, the pictures and font are read from the working directory\n"
-                "when it has any of the pictures, else from the installed ones.\n"
+                "when it has any of the pictures, else from the program's own folder or the\n"
+                "installed ones (share/omss beside its bin/).\n"
                 "SDL_VIDEODRIVER=dummy runs without a display.\n",
                 USAGE, SCREEN_W, SCREEN_H, DEFAULT_FPS, MAX_FPS, MAX_SCALE);
 }

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(OMSS_NO_SIMD)
+#define SCALE_SSE2
+#include <emmintrin.h>
+#endif
+
 Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale)
 {
     Placement p{};
@@ -51,10 +56,53 @@ template <int Bytes> inline void put(uint8_t *d, const uint8_t *s)
     std::memcpy(d, s, Bytes);
 }
 
+#ifdef SCALE_SSE2
+// The pixels of p (2 or 4 bytes each) N times each, N a power of 2, stored
+// at dst on: each halving interleaves a vector with itself.
+template <int Bytes, int N> inline void stretch(__m128i p, uint8_t *&dst)
+{
+    if constexpr (N == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), p);
+        dst += 16;
+    } else if constexpr (Bytes == 4) {
+        stretch<Bytes, N / 2>(_mm_unpacklo_epi32(p, p), dst);
+        stretch<Bytes, N / 2>(_mm_unpackhi_epi32(p, p), dst);
+    } else {
+        stretch<Bytes, N / 2>(_mm_unpacklo_epi16(p, p), dst);
+        stretch<Bytes, N / 2>(_mm_unpackhi_epi16(p, p), dst);
+    }
+}
+#endif
+
 // A target row from source row src: each pixel N times (a whole scale).
 // NOTE: N known at compile time lets the compiler widen whole vectors.
 template <int Bytes, int N> void widen_by(const uint8_t *src, int src_w, uint8_t *dst)
 {
+#ifdef SCALE_SSE2
+    if constexpr ((Bytes == 2 || Bytes == 4) && (N & (N - 1)) == 0) { // a vector of pixels at a time
+        constexpr int per = 16 / Bytes;
+        int x = 0;
+        for (; x + per <= src_w; x += per, src += 16)
+            stretch<Bytes, N>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)), dst);
+        for (; x < src_w; ++x, src += Bytes)
+            for (int k = 0; k < N; ++k, dst += Bytes)
+                put<Bytes>(dst, src);
+        return;
+    }
+    if constexpr (Bytes == 4 && N == 3) { // a b c d: a a a b, b b c c, c d d d
+        int x = 0;
+        for (; x + 4 <= src_w; x += 4, src += 16, dst += 48) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 32), _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+        }
+        for (; x < src_w; ++x, src += 4)
+            for (int k = 0; k < 3; ++k, dst += 4)
+                put<4>(dst, src);
+        return;
+    }
+#endif
     if (Bytes == 4 && N % 2 == 0) { // pairs of pixels as one 8-byte store
         for (int x = 0; x < src_w; ++x, src += 4) {
             uint32_t p;

@@ -55,10 +55,10 @@ std::vector<uint8_t> reference(const std::vector<uint8_t> &src, int bytes, int s
 TEST(ScaleFrame, NearestNeighbourAtEveryDepthWholeScalesAndOtherSizes)
 {
     std::mt19937 random(19);
-    const int sw = 12, sh = 7;
+    const int sw = 21, sh = 7; // rows of whole vectors of pixels and some over
     const struct {
         int dw, dh;
-    } sizes[] = {{12, 7}, {24, 14}, {36, 21}, {48, 28}, {7, 4}, {5, 3}, {1, 1}, {30, 9}, {13, 8}};
+    } sizes[] = {{21, 7}, {42, 14}, {63, 21}, {84, 28}, {168, 56}, {7, 4}, {5, 3}, {1, 1}, {30, 9}, {22, 8}};
     for (int bytes = 1; bytes <= 4; ++bytes) {
         std::vector<uint8_t> src(static_cast<std::size_t>(sw) * sh * bytes);
         for (uint8_t &v : src)

@@ -24,7 +24,9 @@ fail() {
     sed 's/^/  xscreensaver: /' "$home/log" >&2
     exit 1
 }
-# Its own home: the settings, and the pictures where that user may read them.
+# Its own home: the settings, and the program and the pictures where that user
+# may read them (the build's folder may be closed to others).
+cp "$omss" "$home/omss"
 mkdir "$home/pictures"
 cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$from"/font.kvf "$home/pictures/"
 cat >"$home/.xscreensaver" <<EOF_SETTINGS
@@ -34,7 +36,7 @@ splash: False
 lock: False
 fade: False
 unfade: False
-programs: "omss" $omss --root --pictures $home/pictures \\n
+programs: "omss" $home/omss --root --pictures $home/pictures \\n
 EOF_SETTINGS
 [ -z "$as_user" ] || chown -R nobody "$home"
 user() {

@@ -1,21 +1,36 @@
 #!/bin/sh
-# run.sh [--compat]: installs what is missing, builds, and runs the effect in a
-# window. --compat runs it on Debian's SDL-2-based SDL 1.2 instead of the
-# classic one (unpacked into build-compat/, not installed), which can pace the
-# frames to the display and scale the window: see README.
+# run.sh [--compat] [ARGUMENT...]: installs what is missing, builds the
+# program into build-release/ (test.sh keeps build/ to itself), and runs it
+# there, in a window, with the arguments (build-release/omss --help lists
+# them). --compat, anywhere among them, runs it on Debian's SDL-2-based SDL 1.2
+# instead of the classic one (unpacked into build-compat/, not installed),
+# which can pace the frames to the display and scale the window: see README.
+# A folder given to --pictures or --snapshots is taken from where run.sh was started.
 set -eu
+caller=$(pwd)
 cd "$(dirname "$0")"
 compat=
-if [ "${1:-}" = "--compat" ]; then
-    compat=1
+folder_next=
+for arg do
     shift
-fi
+    if [ -n "$folder_next" ]; then
+        case $arg in /*) ;; *) arg=$caller/$arg ;; esac
+        folder_next=
+    fi
+    case $arg in
+    --compat) compat=1; continue ;;
+    --pictures | --snapshots) folder_next=1 ;;
+    --pictures=/* | --snapshots=/*) ;;
+    --pictures=?* | --snapshots=?*) arg=${arg%%=*}=$caller/${arg#*=} ;;
+    esac
+    set -- "$@" "$arg"
+done
 ./setup.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOMSS_TESTS=OFF -DOMSS_BENCH=OFF >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DOMSS_TESTS=OFF -DOMSS_BENCH=OFF >/dev/null
+cmake --build build-release --parallel "$(nproc)"
 if [ -n "$compat" ]; then
     LD_LIBRARY_PATH=$(tools/sdl12-compat build-compat)
     export LD_LIBRARY_PATH
 fi
-cd build
+cd build-release
 exec ./omss "$@"

@@ -1,8 +1,10 @@
 // frame_rate.cpp: the desktop program, built from its own start-up with its
-// pacing, counted: SDL_PollEvent (once a pass) is wrapped to time the passes
+// pacing, counted: the start-up's observer of the passes (loop.h) times them
 // from the first one on, and after OMSS_SECONDS seconds (5) the run is ended
 // with a quit and prints its frames a second and the processor time it used
 // in that while, all its threads, as a share of one core.
+#include "loop.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -27,12 +29,7 @@ double processor_seconds()
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-} // namespace
-
-extern "C" {
-int __real_SDL_PollEvent(SDL_Event *event);
-
-int __wrap_SDL_PollEvent(SDL_Event *event)
+void count_pass()
 {
     static long passes = -1;
     static double start, start_processor, length;
@@ -51,6 +48,9 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
-    return __real_SDL_PollEvent(event);
 }
-}
+
+// Before main: the start-up is the program's own.
+[[maybe_unused]] const bool observed = (set_pass_observer(count_pass), true);
+
+} // namespace

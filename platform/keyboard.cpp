@@ -15,6 +15,11 @@ int button_for(SDLKey key)
     }
 }
 
+int SDLCALL quit_only(const SDL_Event *event)
+{
+    return event->type == SDL_QUIT;
+}
+
 } // namespace
 
 int SDLCALL keyboard_as_controller(const SDL_Event *event)
@@ -49,4 +54,18 @@ int SDLCALL keyboard_as_controller(const SDL_Event *event)
 void install_keyboard_controller()
 {
     SDL_SetEventFilter(keyboard_as_controller);
+}
+
+void ignore_unread_events()
+{
+    static const Uint8 unread[] = {SDL_MOUSEMOTION,   SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_ACTIVEEVENT,
+                                   SDL_VIDEOEXPOSE,   SDL_JOYAXISMOTION,   SDL_JOYBALLMOTION, SDL_JOYHATMOTION};
+    for (Uint8 type : unread)
+        SDL_EventState(type, SDL_IGNORE);
+}
+
+void install_no_input()
+{
+    SDL_SetEventFilter(quit_only);
+    ignore_unread_events();
 }

@@ -1,23 +1,29 @@
 // main.cpp: the desktop start-up, in place of the handheld's system software.
 //
-// Reads the command line, brings up SDL's video first so that the keyboard
-// filter survives SDL_main's own SDL_Init, calls SDL_main once, and turns its
-// result into an exit status. A failed start prints one line on stderr: SDL's
+// Reads the command line, finds the folders, opens a host window where one is
+// asked for, brings up SDL's video first so that the keyboard filter and the
+// ignored events survive SDL_main's own SDL_Init, calls SDL_main once, and
+// turns its result into an exit status. A failed start prints one line on stderr: SDL's
 // error, set by whoever met the failure.
+#include "display.h"
 #include "effect.h"
+#include "folders.h"
+#include "host.h"
 #include "keyboard.h"
+#include "loop.h"
+#include "options.h"
 #include "pacing.h"
+#include "renderer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
-
-constexpr const char *USAGE = "usage: omss [--fps N] [--help]";
 
 const char *value_of(const char *name)
 {
@@ -29,54 +35,33 @@ void print_help()
 {
     std::printf("%s\n\n"
                 "Shows the omss colour effect in a %d x %d window.\n\n"
-                "  --fps N   show at most N frames a second (%d unless given; 0: as many as it can, 0 to %d)\n"
-                "  --help    show this and end\n\n"
+                "  --fps N           show at most N frames a second (%d unless given; 0: as many as it can, 0 to %d)\n"
+                "  --scale N         a window N times as large, each pixel an N x N block (1 to %d)\n"
+                "  --fullscreen      the whole display, at the largest whole scale that fits, on black\n"
+                "  --root            as a screensaver: draw into the window XSCREENSAVER_WINDOW names, or\n"
+                "                    the root window; no keys, no snapshots\n"
+                "  --window-id ID    as a screensaver, into the X window ID (0x1e00007 or 31457287)\n"
+                "  --pictures DIR    read font.kvf and img1.bmp to img4.bmp from DIR\n"
+                "  --snapshots DIR   save snapshots in DIR (the working directory unless given)\n"
+                "  --help            show this and end\n\n"
                 "Keys: T, O and X drift the colours towards red, green and blue; S saves the\n"
                 "frame as the next omss<N>.bmp; Escape or closing the window ends the run.\n"
-                "font.kvf and img1.bmp to img4.bmp are read from the working directory.\n"
+                "Without --pictures, the pictures and font are read from the working directory\n"
+                "when it has any of the pictures, else from the program's own folder or the\n"
+                "installed ones (share/omss beside its bin/).\n"
                 "SDL_VIDEODRIVER=dummy runs without a display.\n",
-                USAGE, SCREEN_W, SCREEN_H, DEFAULT_FPS, MAX_FPS);
+                USAGE, SCREEN_W, SCREEN_H, DEFAULT_FPS, MAX_FPS, MAX_SCALE);
 }
 
-// A whole number from 0 to MAX_FPS, and nothing else.
-bool parse_fps(const char *text, int *fps)
+// NOTE: stdout is written at exit otherwise, where a failure (a full disk, a
+// closed pipe) would go unseen.
+int finish_stdout()
 {
-    if (!text || *text < '0' || *text > '9')
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno || *end || value > MAX_FPS)
-        return false;
-    *fps = static_cast<int>(value);
-    return true;
-}
-
-// 0: go on; otherwise the exit status (the usage line printed, or the help).
-int read_arguments(int argc, char *argv[], int *fps)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            print_help();
-            return -1;
-        }
-        const char *value = nullptr;
-        if (std::strcmp(arg, "--fps") == 0)
-            value = i + 1 < argc ? argv[++i] : "";
-        else if (std::strncmp(arg, "--fps=", 6) == 0)
-            value = arg + 6;
-        if (!value) {
-            std::fprintf(stderr, "omss: unknown argument \"%s\"\n%s\n", arg, USAGE);
-            return 2;
-        }
-        if (!parse_fps(value, fps)) {
-            std::fprintf(stderr, "omss: --fps takes a whole number of frames a second from 0 to %d, not \"%s\"\n%s\n",
-                         MAX_FPS, value, USAGE);
-            return 2;
-        }
-    }
-    return 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "omss: couldn't write to standard output: %s\n", std::strerror(error));
+    return 1;
 }
 
 // What the drivers that classic SDL, or SDL 2, falls back to when no window
@@ -90,11 +75,11 @@ const char *instead_of_a_window(const char *driver)
     return nullptr;
 }
 
-// Runs SDL_Init(SDL_INIT_VIDEO) with stderr caught into said (up to size
-// bytes): the X library writes lines of its own there when a display refuses
-// it ("Authorization required, ..."), which belong in the one line of a
-// failed start, or on stderr as they were when the start goes on.
-int init_video(char *said, size_t size)
+// Runs run() with stderr caught into said (up to size bytes): the X library
+// writes lines of its own there when a display refuses it ("Authorization
+// required, ..."), which belong in the one line of a failed start, or on
+// stderr as they were when the start goes on.
+template <typename Run> int caught_stderr(Run run, char *said, size_t size)
 {
     *said = '\0';
     std::fflush(stderr);
@@ -105,9 +90,9 @@ int init_video(char *said, size_t size)
             close(saved);
         if (caught)
             std::fclose(caught);
-        return SDL_Init(SDL_INIT_VIDEO);
+        return run();
     }
-    const int result = SDL_Init(SDL_INIT_VIDEO);
+    const int result = run();
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -145,10 +130,44 @@ int failed_start(const char *message)
 
 int main(int argc, char *argv[])
 {
-    int fps = DEFAULT_FPS;
-    if (const int status = read_arguments(argc, argv, &fps))
-        return status < 0 ? 0 : status;
-    set_frame_rate(fps);
+    install_signal_handlers();
+    Options o;
+    o.fps = DEFAULT_FPS;
+    if (const int status = read_arguments(argc, argv, &o))
+        return status;
+    if (o.help) {
+        print_help();
+        return finish_stdout();
+    }
+    set_frame_rate(o.fps);
+
+    // Folders first: a bad one starts nothing.
+    std::string pictures, snapshots;
+    if (o.pictures && !existing_folder("--pictures", o.pictures, &pictures))
+        return 2;
+    if (o.snapshots && !existing_folder("--snapshots", o.snapshots, &snapshots))
+        return 2;
+    if (!o.pictures)
+        pictures = pictures_folder(nullptr);
+
+    // A host window is drawn with Xlib: SDL opens nothing on the display.
+    char said[4096];
+    if (o.hosted()) {
+        int status = 0;
+        char why[512];
+        const auto open = [&] { return open_host(o.root, o.window, &status, why, sizeof why) ? 0 : -1; };
+        if (caught_stderr(open, said, sizeof said) != 0) {
+            std::fprintf(stderr, "omss: %s%s\n", why, first_line(said));
+            return status;
+        }
+        std::fputs(said, stderr);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    set_display(o);
+    if (!enter_pictures_folder(pictures, snapshots)) {
+        close_host();
+        return 1;
+    }
 
     // Without a display or a chosen driver classic SDL falls back to drawing
     // in the terminal, or into whatever stdout is; say what is missing instead.
@@ -159,8 +178,12 @@ int main(int argc, char *argv[])
                             " (SDL_VIDEODRIVER=dummy runs without one)");
 
     // A failure here is met again, and reported, through SDL_main's own SDL_Init.
-    char said[4096];
-    if (init_video(said, sizeof said) == 0) {
+    const auto init_video = [&] {
+        if (!o.hosted())
+            choose_sdl2_renderer(); // NOTE: it opens the display too
+        return SDL_Init(SDL_INIT_VIDEO);
+    };
+    if (caught_stderr(init_video, said, sizeof said) == 0) {
         char driver[32] = "";
         SDL_VideoDriverName(driver, sizeof driver);
         const char *instead = instead_of_a_window(driver);
@@ -173,11 +196,17 @@ int main(int argc, char *argv[])
             return failed_start(message);
         }
         SDL_WM_SetCaption("omss", "omss");
-        install_keyboard_controller();
+        if (o.hosted()) {
+            install_no_input();
+        } else {
+            install_keyboard_controller();
+            ignore_unread_events();
+        }
     }
     std::fputs(said, stderr);
 
     const int result = SDL_main(argc, argv);
+    close_host();
     if (result != 0)
         return failed_start(SDL_GetError());
     SDL_Quit();

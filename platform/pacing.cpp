@@ -1,4 +1,5 @@
-// pacing.cpp: the SDL_UpdateRect wrapper that paces the screen updates.
+// pacing.cpp: the SDL_UpdateRect wrapper that paces the screen updates, then
+// shows them (display.h).
 //
 // Frames are due at fixed times one period apart, so a frame that took long
 // is followed by one shown at once, and a library that waits for the display
@@ -6,6 +7,9 @@
 // whole period after it. A run that falls a whole period behind starts again
 // from now, with no burst of frames to catch up.
 #include "pacing.h"
+
+#include "display.h"
+#include "title.h"
 
 #include <SDL.h>
 
@@ -47,13 +51,10 @@ void set_frame_rate(int fps)
     due_ns = -1;
 }
 
-extern "C" {
-void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
-
-void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+extern "C" void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
+    title_snapshot();
     if (period_ns > 0)
         wait_for_turn();
-    __real_SDL_UpdateRect(screen, x, y, w, h);
-}
+    present(screen, x, y, w, h);
 }

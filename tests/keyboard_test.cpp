@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,30 @@ TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
     for (const SDL_Event &e : others)
         EXPECT_EQ(keyboard_as_controller(&e), 1);
     EXPECT_TRUE(queued().empty());
+}
+
+// A screensaver's run: a gamepad's Square would take a snapshot, a key or the
+// pointer would end the run in other savers; only SDL_QUIT gets through.
+TEST_F(Keyboard, NoInputLetsOnlyQuitThroughAndUnreadEventsAreNotQueued)
+{
+    install_no_input();
+    const SDL_EventFilter filter = SDL_GetEventFilter();
+    ASSERT_NE(filter, nullptr);
+    SDL_Event press{}, motion{}, quit{};
+    press.jbutton.type = SDL_JOYBUTTONDOWN;
+    press.jbutton.button = 3;
+    motion.type = SDL_MOUSEMOTION;
+    quit.type = SDL_QUIT;
+    const SDL_Event square = key(SDL_KEYDOWN, SDLK_s);
+    EXPECT_EQ(filter(&press), 0);
+    EXPECT_EQ(filter(&square), 0);
+    EXPECT_EQ(filter(&motion), 0);
+    EXPECT_EQ(filter(&quit), 1);
+    // What the program reads stays on; what it never reads is not queued.
+    for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP, SDL_JOYBUTTONDOWN, SDL_QUIT})
+        EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_ENABLE) << int(type);
+    for (Uint8 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_JOYAXISMOTION, SDL_JOYHATMOTION})
+        EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_IGNORE) << int(type);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # start_test.sh OMSS FOLDER: how the built program starts, or why it can't:
 # each case checks the exit status and what stderr says; then the window on
 # every depth that Xvfb offers. FOLDER holds the pictures and font the build
-# made. OMSS_EXPECT_SDL=1.2.60 says the SDL-2-based SDL 1.2 runs it.
+# made. OMSS_EXPECT_SDL=1.2.60 says the SDL-2-based SDL 1.2 runs it;
+# OMSS_HOST_WINDOWS=1 that the build draws into host windows (--root).
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
@@ -39,7 +40,7 @@ run() {
 
 # STATUS PATTERN SETUP ENV...: the exit status and a line stderr must
 # hold: the only line (or one of $stderr_lines), or for status 2 the one
-# before the usage line
+# before the usage line (but for a folder that isn't one, with no_usage set)
 check() {
     expect=$1 pattern=$2
     shift 2
@@ -48,7 +49,7 @@ check() {
     if [ -n "$pattern" ]; then
         grep -q -- "$pattern" "$work/err.txt" || fail "$*: stderr does not say \"$pattern\""
         lines=${stderr_lines:-1}
-        [ "$expect" -eq 2 ] && lines=2 && { tail -n 1 "$work/err.txt" | grep -q '^usage: omss ' || fail "$*: no usage line"; }
+        [ "$expect" -eq 2 ] && [ -z "${no_usage:-}" ] && lines=2 && { tail -n 1 "$work/err.txt" | grep -q '^usage: omss ' || fail "$*: no usage line"; }
         [ "$(wc -l <"$work/err.txt")" -eq "$lines" ] || fail "$*: not $lines line(s) on stderr"
     fi
 }
@@ -85,7 +86,36 @@ for a in "--fps" "--fps abc" "--fps -1" "--fps 1001" "--fps 12x" "--fps="; do
     args=$a check 2 "omss: --fps takes a whole number of frames a second from 0 to 1000" ":" SDL_VIDEODRIVER=dummy
 done
 args="--fast" check 2 'omss: unknown argument "--fast"' ":" SDL_VIDEODRIVER=dummy
+args="--scale 17" check 2 "omss: --scale takes a whole number from 1 to 16" ":" SDL_VIDEODRIVER=dummy
+no_usage=1 args="--pictures nowhere" check 2 'omss: --pictures: there is no folder "nowhere"' ":" SDL_VIDEODRIVER=dummy
+no_usage=1 args="--snapshots img1.bmp" check 2 'omss: --snapshots: "img1.bmp" is not a folder' ":" SDL_VIDEODRIVER=dummy
+args="--snapshots ." check 124 "" ":" SDL_VIDEODRIVER=dummy
 args=
+
+# Output that can't be written: --help into a full disk or a closed pipe is a
+# failure (status 1, one line), and a closed stderr never ends a run (SIGPIPE):
+# the bad font's line is written into one, and the run goes on.
+status=0
+"$omss" --help >/dev/full 2>"$work/err.txt" || status=$?
+[ "$status" -eq 1 ] && grep -q "couldn't write to standard output: No space left on device" "$work/err.txt" ||
+    fail "--help into a full disk gave exit status $status"
+closed_pipe() { # STREAM COMMAND...: runs the command with that stream a pipe whose reader has gone
+    /usr/bin/python3 -c '
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+streams = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, sys.argv[1]: w}
+p = subprocess.run(sys.argv[2:], stdin=subprocess.DEVNULL, **streams)
+sys.exit(p.returncode if p.returncode >= 0 else 128 - p.returncode)' "$@"
+}
+status=0
+closed_pipe stdout "$omss" --help || status=$?
+[ "$status" -eq 1 ] || fail "--help into a closed pipe gave exit status $status, not 1"
+fresh
+printf '\234\377\377\377\373\000\000\000' >"$work/run/font.kvf"
+status=0
+(cd "$work/run" && SDL_VIDEODRIVER=dummy closed_pipe stderr timeout 3 "$omss") || status=$?
+[ "$status" -eq 124 ] || fail "a closed stderr ended the run with exit status $status"
 
 # A display that can't be reached, or refuses: one line naming it, never
 # SDL's text art in the terminal (or into stdout).
@@ -103,6 +133,12 @@ xauth -q -f "$work/auth" add ":$display" . "$cookie"
 check 1 "couldn't open a window on display \":$display\"; it said: Authorization required" ":" \
     -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
 check 124 "" ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/auth"
+if [ -n "${OMSS_HOST_WINDOWS:-}" ]; then # a screensaver's run opens the display itself
+    args="--root" check 1 "couldn't open display \":$display\" to draw into; check DISPLAY and XAUTHORITY; it said: Authorization required" \
+        ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
+    args="--root" check 1 "couldn't open display \":999\" to draw into" ":" DISPLAY=:999
+    args=
+fi
 kill "$server" && wait "$server" 2>/dev/null || true
 server=
 

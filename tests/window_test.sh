@@ -2,9 +2,12 @@
 # window_test.sh OMSS FOLDER: the built program in a real X window (run it
 # under with-xvfb). FOLDER holds the pictures (and font) the build made.
 # Keys reach the window only while it has the focus: there is no window manager.
+# Ten presses of S while the pointer moves over the window at a mouse's rate
+# (500 motions a second, through XTEST) give ten snapshots.
 set -eu
 omss=$1
 from=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -55,6 +58,19 @@ case "$depth" in
 *) fail "omss1.bmp is not a 24-bit 480x272 BMP: $depth" ;;
 esac
 [ ! -f omss2.bmp ] || fail "one press of S wrote more than one file"
+
+# A busy pointer: 3 s of motion first, then ten presses a quarter of a second
+# apart while it goes on. NOTE: the effect takes one event a pass; SDL's queue
+# holds 128, which motion alone would keep full.
+/usr/bin/python3 "$here/xhelper.py" busy "$win" 500 6 s 10 3 0.25 >busy.txt ||
+    fail "the pointer's motion could not be sent: $(cat busy.txt)"
+for _ in $(seq 1 50); do
+    [ -f omss11.bmp ] && break
+    sleep 0.1
+done
+sleep 0.5
+saved=$(ls omss*.bmp | wc -l)
+[ "$saved" -eq 11 ] || fail "ten presses of S under a busy pointer saved $((saved - 1)) snapshots ($(cat busy.txt))"
 
 xdotool key Escape
 for _ in $(seq 1 100); do

@@ -1,0 +1,108 @@
+// display.cpp: the frame in a window of its own size, scaled in a larger
+// window or on the whole display, or in a host window.
+#include "display.h"
+
+#include "effect.h"
+#include "files.h"
+#include "host.h"
+#include "options.h"
+#include "scale.h"
+
+namespace {
+
+int wanted_scale = 1;  // --scale
+bool fullscreen;       // --fullscreen
+bool hosted;           // --root or --window-id: host.h draws
+
+SDL_Surface *screen;   // SDL's screen when the frame is scaled; null: the frame is SDL's screen
+SDL_Surface *frame;    // the effect's surface when it is not SDL's screen
+Placement at;          // the frame's place on screen
+Scaler scaler;
+
+} // namespace
+
+void set_display(const Options &o)
+{
+    wanted_scale = o.scale;
+    fullscreen = o.fullscreen;
+    hosted = o.hosted();
+}
+
+extern "C" {
+SDL_Surface *__real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
+void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+
+SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    if (hosted)
+        return host_frame(width, height);
+    if (wanted_scale == 1 && !fullscreen)
+        return __real_SDL_SetVideoMode(width, height, bpp, flags);
+
+    int w = width * wanted_scale, h = height * wanted_scale;
+    if (fullscreen) {
+        // The desktop's size before any mode is set (SDL 1.2.10 on); else the largest mode listed.
+        const SDL_VideoInfo *info = SDL_GetVideoInfo();
+        w = info ? info->current_w : 0, h = info ? info->current_h : 0;
+        if (w <= 0 || h <= 0) {
+            SDL_Rect **modes = SDL_ListModes(nullptr, flags | SDL_FULLSCREEN);
+            if (modes && modes != reinterpret_cast<SDL_Rect **>(-1) && modes[0])
+                w = modes[0]->w, h = modes[0]->h;
+            else
+                w = width, h = height;
+        }
+        flags |= SDL_FULLSCREEN;
+    }
+    screen = __real_SDL_SetVideoMode(w, h, bpp, flags);
+    if (!screen) {
+        if (fullscreen)
+            files::set_error("the whole display at %dx%d: %s", w, h, SDL_GetError());
+        else
+            files::set_error("a window of %dx%d for --scale %d: %s", w, h, wanted_scale, SDL_GetError());
+        return nullptr;
+    }
+    const SDL_PixelFormat *f = screen->format;
+    frame = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
+                                 f->Amask);
+    if (!frame) {
+        files::set_error("no memory for the %dx%d frame: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    if (f->palette && frame->format->palette) // the same colours, so the same indices
+        SDL_SetPalette(frame, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
+    at = place_frame(width, height, screen->w, screen->h, fullscreen ? 0 : wanted_scale);
+    if (at.x < 0 || at.y < 0) // a screen smaller than asked for: the frame as large as it holds
+        at = place_frame(width, height, screen->w, screen->h, 0);
+    prepare_scaler(&scaler, f->BytesPerPixel, width, height, at.w, at.h);
+    // NOTE: both libraries give a full screen the keyboard themselves, even
+    // where no window manager runs and nothing has the focus.
+    if (fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
+    // Black everywhere, shown at once: only the frame's rectangle is drawn after.
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    __real_SDL_UpdateRect(screen, 0, 0, 0, 0);
+    // NOTE: the effect frees its screen surface at the end, as SDL leaves
+    // its own alone: this one is the effect's to free, and it does.
+    return frame;
+}
+}
+
+void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    if (hosted) {
+        host_show(s);
+        return;
+    }
+    if (!screen || s != frame) {
+        __real_SDL_UpdateRect(s, x, y, w, h);
+        return;
+    }
+    // The frame whole: the effect updates all of it every time.
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
+        return;
+    uint8_t *to = static_cast<uint8_t *>(screen->pixels) + at.y * screen->pitch + at.x * screen->format->BytesPerPixel;
+    scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch, to, screen->pitch);
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
+    __real_SDL_UpdateRect(screen, at.x, at.y, at.w, at.h);
+}

@@ -1,0 +1,31 @@
+// folders.h: where the program reads its font and pictures, and where its
+// snapshots go.
+//
+// The effect reads font.kvf and img1.bmp ... img4.bmp, and writes
+// omss<N>.bmp, in the working directory, as on the handheld. The start-up
+// makes the pictures' folder the working directory before the effect
+// starts, and the snapshots' folder once everything is read.
+#ifndef FOLDERS_H
+#define FOLDERS_H
+
+#include <string>
+
+// The folder the pictures are read from: dir when given; else the working
+// directory when it holds any of img1.bmp ... img4.bmp; else the program's
+// own folder when it does (a build folder), or its ../share/omss (an
+// install, wherever its prefix was moved); else the working directory, for
+// the effect to say what is missing there.
+std::string pictures_folder(const char *dir);
+
+// Checks that dir is a folder (for an option's name in the message); false
+// with one line on stderr. *path: dir made absolute.
+bool existing_folder(const char *option, const char *dir, std::string *path);
+
+// Enters pictures now and remembers snapshots (empty: the working directory
+// at the start) for enter_snapshot_folder(). False with one line on stderr.
+bool enter_pictures_folder(const std::string &pictures, const std::string &snapshots);
+
+// Makes the snapshots' folder the working directory; the first call only.
+void enter_snapshot_folder();
+
+#endif

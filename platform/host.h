@@ -1,0 +1,35 @@
+// host.h: the frame drawn into another program's X window, as a screensaver's.
+//
+// xscreensaver starts its savers with the window to draw into in
+// XSCREENSAVER_WINDOW; without one, --root draws into the root window.
+// The window is drawn with Xlib (MIT-SHM where the display shares memory):
+// SDL opens nothing on the display, so nothing of the host's input is
+// selected or read. The frame sits at the largest whole scale that fits,
+// centred on black, or shrunk to fit a window smaller than itself; it follows
+// the window's size. The window being destroyed asks the run to end.
+#ifndef HOST_H
+#define HOST_H
+
+#include <SDL.h>
+
+#include <cstddef>
+
+// Whether this build can draw into host windows (it was built with X11).
+bool host_windows();
+
+// Opens the display and the window: with root, XSCREENSAVER_WINDOW's or the
+// root window; else window. False with why (size bytes) saying why, and
+// *status: 2 for a window that isn't there (or a bad XSCREENSAVER_WINDOW), 1
+// when the display can't be opened or the window can't be drawn on.
+bool open_host(bool root, unsigned long window, int *status, char *why, std::size_t size);
+
+// The effect's surface: w x h in the window's pixel format.
+SDL_Surface *host_frame(int w, int h);
+
+// Takes the host's events and draws the frame into the window.
+void host_show(SDL_Surface *frame);
+
+// Lets the window and the display go.
+void close_host();
+
+#endif

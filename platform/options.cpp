@@ -1,0 +1,118 @@
+// options.cpp: reading the command line; every bad argument gets one line and status 2.
+#include "options.h"
+
+#include "pacing.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A whole number from low to high, and nothing else (no sign, no spaces).
+bool parse_number(const char *text, long low, long high, int *out)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno || *end || value < low || value > high)
+        return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+int bad(const char *format, const char *a, const char *b = "")
+{
+    std::fputs("omss: ", stderr);
+    std::fprintf(stderr, format, a, b);
+    std::fprintf(stderr, "\n%s\n", USAGE);
+    return 2;
+}
+
+} // namespace
+
+bool parse_window_id(const char *text, unsigned long *id)
+{
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 0); // NOTE: base 0 reads 0x... as hexadecimal
+    if (errno || *end || value == 0 || value > 0xFFFFFFFFul) // X ids are 29 bits, carried in 32
+        return false;
+    *id = value;
+    return true;
+}
+
+int read_arguments(int argc, char *argv[], Options *o)
+{
+    bool scale_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            o->help = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--fullscreen") == 0) {
+            o->fullscreen = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--root") == 0) {
+            o->root = true;
+            continue;
+        }
+        // The options with a value, as "--name VALUE" or "--name=VALUE".
+        static const char *const named[] = {"--fps", "--scale", "--window-id", "--pictures", "--snapshots"};
+        const char *name = nullptr, *value = nullptr;
+        for (const char *n : named) {
+            const std::size_t length = std::strlen(n);
+            if (std::strcmp(arg, n) == 0) {
+                name = n, value = i + 1 < argc ? argv[++i] : "";
+                break;
+            }
+            if (std::strncmp(arg, n, length) == 0 && arg[length] == '=') {
+                name = n, value = arg + length + 1;
+                break;
+            }
+        }
+        if (!name)
+            return bad("unknown argument \"%s\"", arg);
+        if (std::strcmp(name, "--fps") == 0) {
+            if (!parse_number(value, 0, MAX_FPS, &o->fps))
+                return bad("--fps takes a whole number of frames a second from 0 to 1000, not \"%s\"", value);
+        } else if (std::strcmp(name, "--scale") == 0) {
+            if (!parse_number(value, 1, MAX_SCALE, &o->scale))
+                return bad("--scale takes a whole number from 1 to 16, not \"%s\"", value);
+            scale_given = true;
+        } else if (std::strcmp(name, "--window-id") == 0) {
+            if (!parse_window_id(value, &o->window))
+                return bad("--window-id takes an X window's id (such as 0x1e00007 or 31457287), not \"%s\"", value);
+        } else if (!*value) {
+            return bad("%s takes a folder", name);
+        } else if (std::strcmp(name, "--pictures") == 0) {
+            o->pictures = value;
+        } else {
+            o->snapshots = value;
+        }
+    }
+    // The ways to show the frame exclude one another.
+    const char *shown[4];
+    int ways = 0;
+    if (scale_given)
+        shown[ways++] = "--scale";
+    if (o->fullscreen)
+        shown[ways++] = "--fullscreen";
+    if (o->root)
+        shown[ways++] = "--root";
+    if (o->window)
+        shown[ways++] = "--window-id";
+    if (ways > 1)
+        return bad("%s and %s don't go together: the frame is shown one way at a time", shown[0], shown[1]);
+    if (o->hosted() && o->snapshots)
+        return bad("--snapshots doesn't go with %s: a screensaver takes no snapshots", shown[0]);
+    return 0;
+}

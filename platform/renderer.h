@@ -1,0 +1,17 @@
+// renderer.h: how the SDL-2-based SDL 1.2 draws, where it would draw badly.
+//
+// That library shows each frame through an SDL 2 renderer, OpenGL first.
+// Where the display's OpenGL has no hardware behind it (Mesa's llvmpipe: no
+// GPU, a virtual display) it spends a core and more drawing in software what
+// SDL 2's own software renderer draws for a tenth of that (README, "Frames a
+// person can watch"). Measured, so chosen: there the program asks SDL 2 for
+// the software renderer and a framebuffer without OpenGL, unless a person
+// set either of those, or asked for the library's vsync, which only OpenGL gives.
+#ifndef RENDERER_H
+#define RENDERER_H
+
+// Sets SDL_RENDER_DRIVER=software and SDL_FRAMEBUFFER_ACCELERATION=0 where
+// that helps; before SDL_Init. Returns whether it did.
+bool choose_sdl2_renderer();
+
+#endif

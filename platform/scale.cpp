@@ -1,0 +1,184 @@
+// scale.cpp: nearest-neighbour copies of the frame, and its place in a target.
+#include "scale.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__) && !defined(OMSS_NO_SIMD)
+#define SCALE_SSE2
+#include <emmintrin.h>
+#endif
+
+Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale)
+{
+    Placement p{};
+    if (scale <= 0)
+        scale = std::min(target_w / frame_w, target_h / frame_h);
+    if (scale >= 1) {
+        p.scale = scale;
+        p.w = frame_w * scale, p.h = frame_h * scale;
+    } else if (static_cast<long long>(target_w) * frame_h <= static_cast<long long>(target_h) * frame_w) {
+        // narrower than the frame's shape: the width decides
+        p.w = target_w;
+        p.h = std::max(1, static_cast<int>(static_cast<long long>(target_w) * frame_h / frame_w));
+    } else {
+        p.h = target_h;
+        p.w = std::max(1, static_cast<int>(static_cast<long long>(target_h) * frame_w / frame_h));
+    }
+    p.x = (target_w - p.w) / 2;
+    p.y = (target_h - p.h) / 2;
+    return p;
+}
+
+bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
+{
+    if (bytes < 1 || bytes > 4 || src_w < 1 || src_h < 1 || dst_w < 1 || dst_h < 1)
+        return false;
+    s->bytes = bytes;
+    s->src_w = src_w, s->src_h = src_h, s->dst_w = dst_w, s->dst_h = dst_h;
+    s->whole = dst_w % src_w == 0 && dst_h % src_h == 0 && dst_w / src_w == dst_h / src_h ? dst_w / src_w : 0;
+    // NOTE: x * src / dst is the pixel whose span holds x's left edge; for a
+    // whole scale N it is x / N, so every block is exactly N x N.
+    s->column.resize(dst_w);
+    for (int x = 0; x < dst_w; ++x)
+        s->column[x] = static_cast<int>(static_cast<long long>(x) * src_w / dst_w);
+    s->row.resize(dst_h);
+    for (int y = 0; y < dst_h; ++y)
+        s->row[y] = static_cast<int>(static_cast<long long>(y) * src_h / dst_h);
+    return true;
+}
+
+namespace {
+
+// One pixel of Bytes bytes; memcpy of a constant size compiles to one move.
+template <int Bytes> inline void put(uint8_t *d, const uint8_t *s)
+{
+    std::memcpy(d, s, Bytes);
+}
+
+#ifdef SCALE_SSE2
+// The pixels of p (2 or 4 bytes each) N times each, N a power of 2, stored
+// at dst on: each halving interleaves a vector with itself.
+template <int Bytes, int N> inline void stretch(__m128i p, uint8_t *&dst)
+{
+    if constexpr (N == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), p);
+        dst += 16;
+    } else if constexpr (Bytes == 4) {
+        stretch<Bytes, N / 2>(_mm_unpacklo_epi32(p, p), dst);
+        stretch<Bytes, N / 2>(_mm_unpackhi_epi32(p, p), dst);
+    } else {
+        stretch<Bytes, N / 2>(_mm_unpacklo_epi16(p, p), dst);
+        stretch<Bytes, N / 2>(_mm_unpackhi_epi16(p, p), dst);
+    }
+}
+#endif
+
+// A target row from source row src: each pixel N times (a whole scale).
+// NOTE: N known at compile time lets the compiler widen whole vectors.
+template <int Bytes, int N> void widen_by(const uint8_t *src, int src_w, uint8_t *dst)
+{
+#ifdef SCALE_SSE2
+    if constexpr ((Bytes == 2 || Bytes == 4) && (N & (N - 1)) == 0) { // a vector of pixels at a time
+        constexpr int per = 16 / Bytes;
+        int x = 0;
+        for (; x + per <= src_w; x += per, src += 16)
+            stretch<Bytes, N>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)), dst);
+        for (; x < src_w; ++x, src += Bytes)
+            for (int k = 0; k < N; ++k, dst += Bytes)
+                put<Bytes>(dst, src);
+        return;
+    }
+    if constexpr (Bytes == 4 && N == 3) { // a b c d: a a a b, b b c c, c d d d
+        int x = 0;
+        for (; x + 4 <= src_w; x += 4, src += 16, dst += 48) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 32), _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+        }
+        for (; x < src_w; ++x, src += 4)
+            for (int k = 0; k < 3; ++k, dst += 4)
+                put<4>(dst, src);
+        return;
+    }
+#endif
+    if (Bytes == 4 && N % 2 == 0) { // pairs of pixels as one 8-byte store
+        for (int x = 0; x < src_w; ++x, src += 4) {
+            uint32_t p;
+            std::memcpy(&p, src, 4);
+            const uint64_t pair = p | static_cast<uint64_t>(p) << 32;
+            for (int k = 0; k < N / 2; ++k, dst += 8)
+                std::memcpy(dst, &pair, 8);
+        }
+        return;
+    }
+    if (Bytes == 2 && N % 2 == 0) {
+        for (int x = 0; x < src_w; ++x, src += 2) {
+            uint16_t p;
+            std::memcpy(&p, src, 2);
+            const uint32_t pair = p | static_cast<uint32_t>(p) << 16;
+            for (int k = 0; k < N / 2; ++k, dst += 4)
+                std::memcpy(dst, &pair, 4);
+        }
+        return;
+    }
+    for (int x = 0; x < src_w; ++x, src += Bytes)
+        for (int k = 0; k < N; ++k, dst += Bytes)
+            put<Bytes>(dst, src);
+}
+
+template <int Bytes> void widen(const uint8_t *src, int src_w, int n, uint8_t *dst)
+{
+    switch (n) {
+    case 2: widen_by<Bytes, 2>(src, src_w, dst); return;
+    case 3: widen_by<Bytes, 3>(src, src_w, dst); return;
+    case 4: widen_by<Bytes, 4>(src, src_w, dst); return;
+    default: break;
+    }
+    for (int x = 0; x < src_w; ++x, src += Bytes)
+        for (int k = 0; k < n; ++k, dst += Bytes)
+            put<Bytes>(dst, src);
+}
+
+// A target row from source row src through the column table (any size).
+template <int Bytes> void pick(const uint8_t *src, const int *column, int dst_w, uint8_t *dst)
+{
+    for (int x = 0; x < dst_w; ++x, dst += Bytes)
+        put<Bytes>(dst, src + column[x] * Bytes);
+}
+
+template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(s.dst_w) * Bytes;
+    const uint8_t *made = nullptr; // the last target row made, and the source row it came from
+    int made_from = -1;
+    for (int y = 0; y < s.dst_h; ++y, dst += dst_pitch) {
+        const int from = s.row[y];
+        if (from == made_from) { // the rows of one block: copies of its first
+            std::memcpy(dst, made, row_bytes);
+            continue;
+        }
+        const uint8_t *line = src + static_cast<std::ptrdiff_t>(from) * src_pitch;
+        if (s.whole == 1)
+            std::memcpy(dst, line, row_bytes);
+        else if (s.whole > 1)
+            widen<Bytes>(line, s.src_w, s.whole, dst);
+        else
+            pick<Bytes>(line, s.column.data(), s.dst_w, dst);
+        made = dst, made_from = from;
+    }
+}
+
+} // namespace
+
+void scale_frame(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch)
+{
+    switch (s.bytes) {
+    case 1: scale_rows<1>(s, src, src_pitch, dst, dst_pitch); break;
+    case 2: scale_rows<2>(s, src, src_pitch, dst, dst_pitch); break;
+    case 3: scale_rows<3>(s, src, src_pitch, dst, dst_pitch); break;
+    case 4: scale_rows<4>(s, src, src_pitch, dst, dst_pitch); break;
+    default: break;
+    }
+}

@@ -1,0 +1,41 @@
+// scale.h: the frame at another size, by nearest neighbour, and where it sits.
+//
+// place_frame() puts a w x h frame into a W x H target: at a whole scale N
+// (each frame pixel an exact N x N block), centred, or, when the target is
+// smaller than the frame, shrunk to the largest size of the frame's shape
+// that fits. A Scaler is made once per pair of sizes and then copies frames
+// of 1, 2, 3 or 4 bytes a pixel with no allocation and no per-pixel division.
+#ifndef SCALE_H
+#define SCALE_H
+
+#include <cstdint>
+#include <vector>
+
+struct Placement {
+    int x, y, w, h; // the frame's rectangle in the target
+    int scale;      // its whole scale; 0: shrunk to fit
+};
+
+// scale: the whole scale wanted, 0 for the largest that fits (at least 1
+// unless the target is smaller than the frame). The frame may lie partly
+// outside a target too small for the scale asked for; x and y are then negative.
+Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale);
+
+struct Scaler {
+    int bytes = 0;              // per pixel, 1 to 4
+    int src_w = 0, src_h = 0;   // the frame
+    int dst_w = 0, dst_h = 0;   // its size in the target
+    int whole = 0;              // dst = whole x src exactly; 0: any other size
+    std::vector<int> column;    // per target column, its source column (any size)
+    std::vector<int> row;       // per target row, its source row
+};
+
+// Prepares s for frames of src_w x src_h to dst_w x dst_h, bytes a pixel;
+// false for sizes or depths it can't take (nothing below 1 x 1, or over 4 bytes).
+bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h);
+
+// Copies src (rows src_pitch bytes apart) to dst (rows dst_pitch bytes apart),
+// filling dst_w x dst_h pixels from dst on.
+void scale_frame(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch);
+
+#endif

@@ -1,0 +1,152 @@
+#!/bin/sh
+# host_test.sh OMSS FOLDER: the program as a screensaver, drawing into host
+# windows of several sizes on a 1280 x 720 display (run it under with-xvfb with
+# XVFB_SIZE=1280x720): where the frame lands, its scale (exact blocks), the
+# black around it, no keys read and no snapshots taken, and the end with status
+# 0 when the window is destroyed, on SIGTERM and on SIGINT; a window whose
+# size changes. FOLDER holds the pictures.
+set -eu
+omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+from=$(cd "$2" && pwd)
+xhelper="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/xhelper.py"
+work=$(mktemp -d)
+pid= host=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$host" ] && kill "$host" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "host_test: $*" >&2
+    failures=$((failures + 1))
+}
+cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$from"/font.kvf "$work"/
+cd "$work"
+
+# SIZE: a white window of that size at 0,0, in $window; "destroy" on fd 3 ends it
+open_host() {
+    rm -f control
+    mkfifo control
+    $xhelper host "$1" <control >host.txt &
+    host=$!
+    exec 3>control
+    for _ in $(seq 1 50); do
+        window=$(head -n 1 host.txt)
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    fail "no host window of $1"
+    exit 1
+}
+close_host() {
+    exec 3>&-
+    wait "$host" 2>/dev/null || true
+    host=
+}
+
+# PNG X Y W H SCALE: the frame at W x H from X, Y, in exact blocks of SCALE
+# (0: shrunk), and black everywhere else
+frame_at() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage frame.png
+    colours=$(identify -format '%k' frame.png)
+    [ "$colours" -gt 50 ] || fail "$label: the frame at $2,$3 shows $colours colours, not the effect"
+    if [ "$6" -gt 1 ]; then
+        convert frame.png -sample "$(($4 / $6))x$(($5 / $6))!" -sample "${4}x${5}!" blocks.png
+        differ=$(compare -metric AE frame.png blocks.png null: 2>&1 || true)
+        [ "$differ" = 0 ] || fail "$label: not whole $6 x $6 blocks ($differ pixels differ)"
+    fi
+    border=$(convert "$1" -fill black -draw "rectangle $2,$3 $(($2 + $4 - 1)),$(($3 + $5 - 1))" -format '%[max]' info:)
+    [ "$border" = 0 ] || fail "$label: not black around the frame (brightest $border)"
+}
+
+# HOW: ends the run (destroy, TERM or INT) and checks it ends with status 0
+end_by() {
+    start=$(date +%s%N)
+    case $1 in
+    destroy) echo destroy >&3 ;;
+    *) kill "-$1" "$pid" ;;
+    esac
+    for _ in $(seq 1 100); do # NOTE: it takes a frame or two; a loaded machine gets room
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.02
+    done
+    took=$((($(date +%s%N) - start) / 1000000))
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$label: still running two seconds after $1"
+        kill -KILL "$pid"
+    fi
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "$label: exit status $status after $1"
+    echo "host_test: $label: ended $took ms after $1"
+}
+
+# window size, the frame's x y w h and scale, how the run is started and ended
+while read -r size x y w h scale how end; do
+    label="$size window ($how)"
+    open_host "$size"
+    rm -f omss*.bmp
+    case $how in
+    window-id) "$omss" --window-id "$window" >out.txt 2>err.txt & ;;
+    root) XSCREENSAVER_WINDOW=$window "$omss" --root >out.txt 2>err.txt & ;;
+    esac
+    pid=$!
+    sleep 1.2
+    xdotool windowfocus "$window" key s key Escape 2>/dev/null || true
+    sleep 0.5
+    xwd -silent -id "$window" | convert xwd:- shot.png
+    frame_at shot.png "$x" "$y" "$w" "$h" "$scale"
+    kill -0 "$pid" 2>/dev/null || fail "$label: Escape in the window ended the run"
+    [ -z "$(ls omss*.bmp 2>/dev/null)" ] || fail "$label: S took a snapshot"
+    end_by "$end"
+    [ ! -s err.txt ] || fail "$label: wrote to stderr: $(cat err.txt)"
+    close_host
+done <<'EOF_SIZES'
+1280x720 160 88 960 544 2 window-id destroy
+480x272 0 0 480 272 1 window-id TERM
+1000x300 260 14 480 272 1 root INT
+320x240 0 29 320 181 0 root destroy
+200x400 0 143 200 113 0 window-id destroy
+EOF_SIZES
+
+# A host window whose size changes: the frame follows it.
+label="a window from 1280x720 to 500x400"
+open_host 1280x720
+"$omss" --window-id "$window" >out.txt 2>err.txt &
+pid=$!
+sleep 1
+echo "resize 500x400" >&3
+sleep 0.5
+xwd -silent -id "$window" | convert xwd:- shot.png
+[ "$(identify -format '%wx%h' shot.png)" = 500x400 ] || fail "$label: the window did not change its size"
+frame_at shot.png 10 64 480 272 1
+end_by destroy
+close_host
+
+# --root with no XSCREENSAVER_WINDOW: the root window itself.
+label="the root window"
+env -u XSCREENSAVER_WINDOW "$omss" --root >out.txt 2>err.txt &
+pid=$!
+sleep 1.2
+import -window root shot.png
+frame_at shot.png 160 88 960 544 2
+end_by TERM
+
+# A window that isn't there, or a bad XSCREENSAVER_WINDOW: one line, status 2.
+while read -r expect setting args; do
+    status=0
+    env $setting "$omss" $args >out.txt 2>err.txt || status=$?
+    [ "$status" -eq 2 ] || fail "$setting $args: exit status $status, not 2"
+    grep -q "$expect" err.txt || fail "$setting $args: stderr does not say \"$expect\": $(cat err.txt)"
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "$setting $args: not one line on stderr"
+done <<'EOF_BAD'
+there.is.no.window.0x7654321 XSCREENSAVER_WINDOW= --window-id 0x7654321
+there.is.no.window.0x7654321.(XSCREENSAVER_WINDOW) XSCREENSAVER_WINDOW=0x7654321 --root
+holds."junk",.not.an.X.window XSCREENSAVER_WINDOW=junk --root
+EOF_BAD
+
+[ "$failures" -eq 0 ] || exit 1
+echo "host_test: ok"

@@ -1,0 +1,94 @@
+#!/bin/sh
+# install_test.sh BUILD: `cmake --install BUILD --prefix P` and the installed
+# program (run it under with-xvfb): the files in place, a desktop entry that
+# desktop-file-validate passes, its icon, xscreensaver's settings, a man page
+# that renders without warnings; the program run from an empty folder and
+# from a moved prefix, reading the installed pictures, --pictures and
+# --snapshots, and folders that aren't there.
+set -eu
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "install_test: $*" >&2
+    failures=$((failures + 1))
+}
+cmake --install "$build" --prefix "$work/P" >"$work/install.txt" || { cat "$work/install.txt" >&2; exit 1; }
+P=$work/P
+for f in bin/omss share/omss/font.kvf share/omss/img1.bmp share/omss/img2.bmp share/omss/img3.bmp \
+    share/omss/img4.bmp share/applications/omss.desktop share/icons/hicolor/128x128/apps/omss.png \
+    share/xscreensaver/config/omss.xml share/man/man6/omss.6; do
+    [ -f "$P/$f" ] || fail "no $f in the prefix"
+done
+desktop-file-validate "$P/share/applications/omss.desktop" || fail "desktop-file-validate refuses the desktop entry"
+[ "$(identify -format '%m %wx%h' "$P/share/icons/hicolor/128x128/apps/omss.png")" = "PNG 128x128" ] ||
+    fail "the icon is not a 128 x 128 PNG"
+/usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as t
+r = t.parse(sys.argv[1]).getroot()
+assert r.tag == "screensaver" and r.get("name") == "omss", "not omss'"'"'s settings"
+assert r.find("command").get("arg") == "--root", "no --root"
+' "$P/share/xscreensaver/config/omss.xml" || fail "xscreensaver's settings file is not right"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$P/share/man/man6/omss.6" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"
+MANWIDTH=80 man -l "$P/share/man/man6/omss.6" 2>/dev/null | grep -q -- "--window-id" || fail "the man page does not render"
+
+# STATUS PATTERN ARGS...: the installed program from $where, its status and the one line it says
+check() {
+    expect=$1 pattern=$2
+    shift 2
+    status=0
+    (cd "$where" && SDL_VIDEODRIVER=dummy timeout 2 "$P/bin/omss" "$@") </dev/null >"$work/out.txt" 2>"$work/err.txt" ||
+        status=$?
+    [ "$status" -eq "$expect" ] || fail "from $where, omss $*: exit status $status, not $expect: $(cat "$work/err.txt")"
+    if [ -n "$pattern" ]; then
+        grep -q -- "$pattern" "$work/err.txt" || fail "omss $*: stderr does not say \"$pattern\": $(cat "$work/err.txt")"
+        [ "$(wc -l <"$work/err.txt")" -eq 1 ] || fail "omss $*: not one line on stderr"
+    else
+        [ ! -s "$work/err.txt" ] || fail "from $where, omss $*: $(cat "$work/err.txt")"
+    fi
+}
+mkdir "$work/empty" "$work/own" "$work/shots"
+where=$work/empty
+check 124 "" # 124: still running when timeout ended it, a working run
+check 2 'omss: --pictures: there is no folder "nowhere"' --pictures nowhere
+check 2 'omss: --snapshots: there is no folder "nowhere"' --snapshots nowhere
+check 2 'omss: --pictures: "/etc/passwd" is not a folder' --pictures /etc/passwd
+# A folder with a picture of its own is where the pictures are read from.
+printf 'not a picture' >"$work/own/img1.bmp"
+where=$work/own
+check 1 "couldn't load img1.bmp: it is not a BMP picture" 
+where=$work/empty
+check 1 "couldn't load img1.bmp: it is not a BMP picture" --pictures ../own
+cp "$P"/share/omss/* "$work/own/"
+check 124 "" --pictures "$work/own"
+mv "$P" "$work/Q"
+P=$work/Q
+check 124 "" # the prefix moved: found from the program itself
+
+# --snapshots: S saves there, and nowhere else.
+(cd "$work/empty" && "$P/bin/omss" --snapshots ../shots >"$work/out.txt" 2>"$work/err.txt") &
+pid=$!
+win=$(timeout 20 xdotool search --sync --name '^omss$' | head -n 1) || { fail "no window"; exit 1; }
+xdotool windowfocus --sync "$win" key s
+for _ in $(seq 1 50); do
+    [ -f "$work/shots/omss1.bmp" ] && break
+    sleep 0.1
+done
+[ -f "$work/shots/omss1.bmp" ] || fail "S saved no omss1.bmp in --snapshots' folder"
+[ -z "$(find "$work/empty" "$P" -name 'omss*.bmp')" ] || fail "a snapshot went elsewhere"
+xdotool key Escape
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+[ ! -s "$work/err.txt" ] || fail "the installed program wrote to stderr: $(cat "$work/err.txt")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install_test: ok"

@@ -1,0 +1,81 @@
+#!/bin/sh
+# xscreensaver_test.sh OMSS FOLDER: xscreensaver's own daemon runs the program
+# from the programs: line the README gives (run it under with-xvfb with
+# XVFB_SIZE=1280x720). The daemon starts no saver as root, so as root the
+# daemon runs as the unprivileged user nobody, with a home of its own; the test
+# blanks the screen, finds the program drawing in the daemon's window, and
+# unblanks: the daemon ends the program. FOLDER holds the pictures.
+set -eu
+omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+from=$(cd "$2" && pwd)
+home=$(mktemp -d)
+daemon=
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+    as_user="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+fi
+cleanup() {
+    [ -n "$daemon" ] && kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+fail() {
+    echo "xscreensaver_test: $*" >&2
+    sed 's/^/  xscreensaver: /' "$home/log" >&2
+    exit 1
+}
+# Its own home: the settings, and the program and the pictures where that user
+# may read them (the build's folder may be closed to others).
+cp "$omss" "$home/omss"
+mkdir "$home/pictures"
+cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$from"/font.kvf "$home/pictures/"
+cat >"$home/.xscreensaver" <<EOF_SETTINGS
+mode: one
+selected: 0
+splash: False
+lock: False
+fade: False
+unfade: False
+programs: "omss" $home/omss --root --pictures $home/pictures \\n
+EOF_SETTINGS
+[ -z "$as_user" ] || chown -R nobody "$home"
+user() {
+    # shellcheck disable=SC2086
+    $as_user env HOME="$home" "$@"
+}
+
+user xscreensaver --no-splash --verbose >"$home/log" 2>&1 &
+daemon=$!
+for _ in $(seq 1 100); do
+    user xscreensaver-command -time >/dev/null 2>&1 && break
+    sleep 0.1
+done
+user xscreensaver-command -activate >/dev/null 2>&1 || fail "the daemon did not take -activate"
+
+# "forked "... --root ..." in pid N on window 0x..."
+pid=
+for _ in $(seq 1 100); do
+    pid=$(sed -n 's/.*forked ".*omss --root.*" in pid \([0-9]*\) on window.*/\1/p' "$home/log" | head -n 1)
+    [ -n "$pid" ] && break
+    sleep 0.1
+done
+[ -n "$pid" ] || fail "the daemon did not start omss"
+sleep 1.5
+kill -0 "$pid" 2>/dev/null || fail "omss (pid $pid) did not keep running"
+import -window root "$home/shot.png"
+convert "$home/shot.png" -crop 960x544+160+88 +repage "$home/frame.png"
+colours=$(identify -format '%k' "$home/frame.png")
+[ "$colours" -gt 50 ] || fail "the blanked screen shows $colours colours, not the effect"
+border=$(convert "$home/shot.png" -fill black -draw 'rectangle 160,88 1119,631' -format '%[max]' info:)
+[ "$border" = 0 ] || fail "not black around the frame (brightest $border)"
+
+user xscreensaver-command -deactivate >/dev/null 2>&1 || fail "the daemon did not take -deactivate"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "omss (pid $pid) still runs after unblanking"
+user xscreensaver-command -exit >/dev/null 2>&1 || true
+wait "$daemon" 2>/dev/null || true
+daemon=
+echo "xscreensaver_test: ok"

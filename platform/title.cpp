@@ -67,8 +67,7 @@ void title_snapshot()
     shot.pending = false;
     const int error = errno;
     char title[1024];
-    long size = 0;
-    if (shot.created && !shot.write_failed && files::bmp_shortfall(shot.name, &size) == 0)
+    if (shot.created && !shot.write_failed && files::whole(files::bmp_size(shot.name)))
         std::snprintf(title, sizeof title, "omss: saved %s", shot.name);
     else if (!shot.created)
         std::snprintf(title, sizeof title, "omss: couldn't save %s: %s", shot.name,

@@ -74,6 +74,16 @@ void shutdown(SDL_Joystick *joystick)
 
 } // namespace
 
+SDL_Event button_event(int button, bool down)
+{
+    SDL_Event event{};
+    event.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
 void save_shot()
 {
     static int counter = 0; // the last snapshot number this run used up

@@ -36,6 +36,11 @@ extern int32_t fade_r, fade_g, fade_b;
 // numbers of the buttons that choose them), -1 none.
 int drift_colour();
 
+// A press (down) or release of the handheld's button 0 to 13 as SDL's
+// joystick driver queues it from joystick 0: the event the main loop reads.
+// The keyboard, the page's buttons and the tests make their presses with it.
+SDL_Event button_event(int button, bool down);
+
 // The 480 x 272 screen, set once by SDL_main().
 extern SDL_Surface *front;
 

@@ -1,6 +1,8 @@
 // keyboard.cpp: maps keys to the handheld's buttons through an SDL event filter.
 #include "keyboard.h"
 
+#include "effect.h"
+
 namespace {
 
 // The handheld's face buttons as SDL's joystick driver numbers them.
@@ -42,11 +44,7 @@ int SDLCALL keyboard_as_controller(const SDL_Event *event)
         return 1;
 
     // NOTE: SDL_PushEvent does not run the filter again, so this can't loop.
-    SDL_Event press{};
-    press.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    press.jbutton.which = 0;
-    press.jbutton.button = static_cast<Uint8>(button);
-    press.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_Event press = button_event(button, down);
     SDL_PushEvent(&press);
     return 0;
 }

@@ -1,4 +1,5 @@
 // The desktop keyboard as the handheld's controller.
+#include "effect.h"
 #include "keyboard.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,7 @@ TEST_F(Keyboard, NoInputLetsOnlyQuitThroughAndUnreadEventsAreNotQueued)
     install_no_input();
     const SDL_EventFilter filter = SDL_GetEventFilter();
     ASSERT_NE(filter, nullptr);
-    SDL_Event press{}, motion{}, quit{};
-    press.jbutton.type = SDL_JOYBUTTONDOWN;
-    press.jbutton.button = 3;
+    SDL_Event press = button_event(3, true), motion{}, quit{};
     motion.type = SDL_MOUSEMOTION;
     quit.type = SDL_QUIT;
     const SDL_Event square = key(SDL_KEYDOWN, SDLK_s);

@@ -143,19 +143,12 @@ namespace session {
 
 SDL_Event button_down(int button)
 {
-    SDL_Event e{};
-    e.jbutton.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.button = static_cast<Uint8>(button);
-    e.jbutton.state = SDL_PRESSED;
-    return e;
+    return button_event(button, true);
 }
 
 SDL_Event button_up(int button)
 {
-    SDL_Event e = button_down(button);
-    e.jbutton.type = SDL_JOYBUTTONUP;
-    e.jbutton.state = SDL_RELEASED;
-    return e;
+    return button_event(button, false);
 }
 
 SDL_Event quit()

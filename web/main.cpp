@@ -90,12 +90,7 @@ bool write_look(int index)
 // A press (down = 1) or release of the handheld's button 0 to 3, as joystick 0 gives it.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_button(int button, int down)
 {
-    SDL_Event event{};
-    event.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = static_cast<Uint8>(button);
-    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    push(event);
+    push(button_event(button, down != 0));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_quit()

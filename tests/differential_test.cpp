@@ -26,6 +26,7 @@ struct Screen {
     int bits;
     Uint32 masks[4]; // red, green, blue, alpha
     int pitch;       // 0: as SDL makes it
+    bool scattered;  // a paletted screen's colours: support::scattered, else palette8()
 };
 
 struct Selectors {
@@ -37,15 +38,24 @@ const Selectors SELECTORS[] = {{"red", {1, 0, 0}},       {"green", {0, 1, 0}},  
                                {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}}, {"two", {0, 2, 0}}};
 constexpr int FRAMES = 50;
 
-// A screen of that kind; with a pitch of its own, its rows are held in rows.
+// A screen of that kind; with a pitch of its own, its rows are held in rows
+// (from a word on, or from a byte past one when the pitch isn't a multiple of 4).
 SurfacePtr make_screen(const Screen &s, std::vector<uint8_t> &rows)
 {
-    rows.assign(static_cast<size_t>(s.pitch) * SCREEN_H, 0);
-    SurfacePtr screen = own(s.pitch ? SDL_CreateRGBSurfaceFrom(rows.data(), SCREEN_W, SCREEN_H, s.bits, s.pitch,
-                                                               s.masks[0], s.masks[1], s.masks[2], s.masks[3])
+    rows.assign(static_cast<size_t>(s.pitch) * SCREEN_H + 4, 0);
+    Uint8 *first = rows.data() + (s.pitch % 4 ? 1 : 0);
+    SurfacePtr screen = own(s.pitch ? SDL_CreateRGBSurfaceFrom(first, SCREEN_W, SCREEN_H, s.bits, s.pitch, s.masks[0],
+                                                               s.masks[1], s.masks[2], s.masks[3])
                                     : SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0],
                                                            s.masks[1], s.masks[2], s.masks[3]));
-    support::set_palette8(screen.get()); // with gaps and ties, as a screen may have
+    if (s.scattered) {
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = support::scattered(i);
+        SDL_SetColors(screen.get(), colours, 0, 256);
+    } else {
+        support::set_palette8(screen.get()); // with gaps and ties, as a screen may have
+    }
     return screen;
 }
 
@@ -138,14 +148,20 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 
 std::vector<Case> cases()
 {
-    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0},
-                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0},
-                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0},
-                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0},
-                              {"xrgb32_wide_rows", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048},
-                              {"paletted8", 8, {0, 0, 0, 0}, 0},
-                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0},
-                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0}};
+    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0, false},
+                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, false},
+                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0, false},
+                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0, false},
+                              // the handheld's rows, 512 pixels apart, in both orders
+                              {"xrgb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, false},
+                              {"xbgr32_rows_2048", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, false},
+                              {"argb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 2048, false},
+                              // rows that don't start on a word
+                              {"xbgr32_rows_1925", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 1925, false},
+                              {"paletted8", 8, {0, 0, 0, 0}, 0, false},
+                              {"paletted8_scattered", 8, {0, 0, 0, 0}, 0, true},
+                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0, false},
+                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, false}};
     std::vector<Case> all;
     for (const char *form : {"portable", "sse2", "avx2"})
         for (const Screen &s : screens)

@@ -5,8 +5,8 @@
 // pixel, the first entry of the smallest distance winning. Once per palette a
 // table narrows each 8 x 8 x 8 cell of colours to the entries that can be
 // that answer somewhere in it, and the same search over those gives the same
-// entry: up to four are searched per pixel without a branch, and a cell with
-// more keeps every colour's answer. The table is held to SDL_MapRGB on the
+// entry: up to two are searched per pixel without a branch, or up to four
+// kept aside, and a cell with more keeps every colour's answer. The table is held to SDL_MapRGB on the
 // palette's own colours, on colours halfway between entries (ties) and on
 // spread colours. Where SDL may decide ties otherwise (entries whose fourth
 // byte differs, which the SDL-2-based library may weigh, or a table that
@@ -23,11 +23,9 @@ namespace frame {
 
 namespace {
 
-constexpr int CELL_SHIFT = 3;           // a cell: 8 x 8 x 8 colours
-constexpr int SIDE = 256 >> CELL_SHIFT; // 32 cells a channel
-constexpr int CELL_COLOURS = 1 << (3 * CELL_SHIFT);
+constexpr int SIDE = 256 >> CELL_SHIFT; // cells a channel
 constexpr uint32_t LOW = (1u << CELL_SHIFT) - 1;
-constexpr size_t SLOTS = 4; // candidates a cell entry holds
+constexpr size_t PAIR = 2, QUAD = 4; // candidates a cell entry holds, and one kept aside
 
 // The table for the palette last seen, made when its colours change.
 struct Nearest {
@@ -37,27 +35,14 @@ struct Nearest {
     int count;       // the palette it was made for
     SDL_Color colours[256];
     int r[256], g[256], b[256];
-    int rgb[256][4]; // the same, side by side, for the per-pixel search
-    // Per cell (red, green, blue cell): four candidates in palette order, a
-    // byte each from the lowest, the last repeated when there are fewer; or
-    // a block: 255 in the lowest byte, 0 in the next (out of order), and the
-    // block's number in the high 16 bits.
-    std::vector<uint32_t> cells;
-    std::vector<Uint8> blocks;             // a block: every colour of a cell, red, green, blue
+    uint64_t reverse[256]; // as NearestTable says
+    int32_t keys[256];
+    std::vector<uint32_t> cells, quads; // as NearestTable says
+    std::vector<Uint8> blocks;
     std::vector<uint32_t> near[3], far[3]; // for the making: kept, so a new palette allocates nothing more
     std::vector<uint8_t> candidates;
 };
 Nearest nearest;
-
-inline uint32_t cell_of(Uint8 r, Uint8 g, Uint8 b)
-{
-    return ((uint32_t{r} >> CELL_SHIFT) * SIDE + (g >> CELL_SHIFT)) * SIDE + (b >> CELL_SHIFT);
-}
-
-inline uint32_t place_in_cell(Uint8 r, Uint8 g, Uint8 b)
-{
-    return (r & LOW) << (2 * CELL_SHIFT) | (g & LOW) << CELL_SHIFT | (b & LOW);
-}
 
 inline int distance(const Nearest &n, uint32_t i, int r, int g, int b)
 {
@@ -65,45 +50,9 @@ inline int distance(const Nearest &n, uint32_t i, int r, int g, int b)
     return dr * dr + dg * dg + db * db;
 }
 
-// Candidate slot k of a cell entry as distance << 8 | entry: the smaller of
-// two is the nearer, or of equally near ones the first in the palette, as
-// SDL's search gives it (the slots hold entries in palette order).
-inline int key(const int (*rgb)[4], uint32_t e, int k, int r, int g, int b)
+NearestTable view(const Nearest &n)
 {
-    const uint32_t i = e >> (8 * k) & 255;
-    const int dr = rgb[i][0] - r, dg = rgb[i][1] - g, db = rgb[i][2] - b;
-    return (dr * dr + dg * dg + db * db) << 8 | static_cast<int>(i);
-}
-
-// The smaller, without a branch (keys are below 2^26): random colours would
-// mispredict one in two.
-inline int smaller(int a, int b)
-{
-    const int d = b - a;
-    return a + (d & (d >> 31));
-}
-
-inline bool is_block(uint32_t e)
-{
-    return (e & 255) > (e >> 8 & 255);
-}
-
-// SDL's answer for a colour, from the cell's four slots or its block. The
-// table's parts come as pointers: stores into the screen's bytes could
-// otherwise be any of them.
-inline Uint8 table_pixel(const uint32_t *cells, const Uint8 *blocks, const int (*rgb)[4], Uint8 r, Uint8 g, Uint8 b)
-{
-    const uint32_t e = cells[cell_of(r, g, b)];
-    if (is_block(e))
-        return blocks[(e >> 16) * CELL_COLOURS + place_in_cell(r, g, b)];
-    const int k01 = smaller(key(rgb, e, 0, r, g, b), key(rgb, e, 1, r, g, b));
-    const int k23 = smaller(key(rgb, e, 2, r, g, b), key(rgb, e, 3, r, g, b));
-    return static_cast<Uint8>(smaller(k01, k23));
-}
-
-inline Uint8 table_pixel(const Nearest &n, Uint8 r, Uint8 g, Uint8 b)
-{
-    return table_pixel(n.cells.data(), n.blocks.data(), n.rgb, r, g, b);
+    return {n.cells.data(), n.quads.data(), n.blocks.data(), n.reverse, n.keys};
 }
 
 // Squared distances from entry values to the 8 values of each cell of one
@@ -201,18 +150,27 @@ void make_table(SDL_PixelFormat *format)
         spans(entry[ch], n.count, n.near[ch], n.far[ch]);
     }
     n.cells.resize(SIDE * SIDE * SIDE);
+    n.quads.clear();
     n.blocks.clear();
+    const auto slots = [](const std::vector<uint8_t> &c, size_t count) { // c's first count, the last repeated
+        uint32_t e = 0;
+        for (size_t k = 0; k < count; ++k)
+            e |= uint32_t{c[std::min(k, c.size() - 1)]} << (8 * k);
+        return e;
+    };
     for (int cr = 0; cr < SIDE; ++cr)
         for (int cg = 0; cg < SIDE; ++cg)
             for (int cb = 0; cb < SIDE; ++cb) {
                 cell_candidates(cr, cg, cb);
                 const std::vector<uint8_t> &c = n.candidates;
-                uint32_t e = 0;
-                if (c.size() > SLOTS || (c.size() > 1 && !n.first_wins)) {
-                    e = make_block(format, cr, cg, cb) << 16 | 255;
+                uint32_t e;
+                if (c.size() > QUAD || (c.size() > 1 && !n.first_wins)) {
+                    e = (make_block(format, cr, cg, cb) | 0x8000) << 16;
+                } else if (c.size() > PAIR) {
+                    n.quads.push_back(slots(c, QUAD));
+                    e = static_cast<uint32_t>(n.quads.size()) << 16;
                 } else {
-                    for (size_t k = 0; k < SLOTS; ++k)
-                        e |= uint32_t{c[std::min(k, c.size() - 1)]} << (8 * k);
+                    e = slots(c, PAIR);
                 }
                 n.cells[(cr * SIDE + cg) * SIDE + cb] = e;
             }
@@ -221,7 +179,7 @@ void make_table(SDL_PixelFormat *format)
 bool agrees_at(SDL_PixelFormat *format, int r, int g, int b)
 {
     const Uint8 u = static_cast<Uint8>(r), v = static_cast<Uint8>(g), w = static_cast<Uint8>(b);
-    return table_pixel(nearest, u, v, w) == SDL_MapRGB(format, u, v, w);
+    return nearest_pixel(view(nearest), u, v, w) == SDL_MapRGB(format, u, v, w);
 }
 
 // The table against SDL_MapRGB: every entry's own colour (a repeated one is
@@ -266,9 +224,10 @@ bool nearest_table(SDL_PixelFormat *format)
     n.count = p->ncolors;
     std::memcpy(n.colours, p->colors, sizeof(SDL_Color) * static_cast<size_t>(n.count));
     for (int i = 0; i < n.count; ++i) {
-        n.r[i] = n.rgb[i][0] = n.colours[i].r;
-        n.g[i] = n.rgb[i][1] = n.colours[i].g;
-        n.b[i] = n.rgb[i][2] = n.colours[i].b;
+        const SDL_Color &c = n.colours[i];
+        n.r[i] = c.r, n.g[i] = c.g, n.b[i] = c.b;
+        n.reverse[i] = spread(c.b, c.g, c.r);
+        n.keys[i] = (n.r[i] * n.r[i] + n.g[i] * n.g[i] + n.b[i] * n.b[i] + 390150) << 8 | i;
     }
     n.first_wins = true;
     for (int i = 1; i < n.count; ++i)
@@ -283,10 +242,14 @@ bool nearest_table(SDL_PixelFormat *format)
     return n.exact;
 }
 
+NearestTable nearest_view()
+{
+    return view(nearest);
+}
+
 void copy_nearest(Uint8 *pixels, int pitch, int bytes, int w, int h)
 {
-    const auto map = [cells = nearest.cells.data(), blocks = nearest.blocks.data(),
-                      rgb = nearest.rgb](const uint8_t *cell) { return table_pixel(cells, blocks, rgb, cell[0], cell[1], cell[2]); };
+    const auto map = [t = view(nearest)](const uint8_t *cell) { return nearest_pixel(t, cell[0], cell[1], cell[2]); };
     switch (bytes) {
     case 1: copy_strips<1>(pixels, pitch, w, h, map); break;
     case 2: copy_strips<2>(pixels, pitch, w, h, map); break;

@@ -2,16 +2,18 @@
 // every processor (the handheld's has no SIMD): lane sums of two channels in
 // one word, and on a 32-bit screen Morph, the picture and the copy in one pass.
 //
-// The pass walks bands of 16 rows, one cache line of a column, from the
-// bottom band up; each band in tiles of 16 columns, one cache line of a
-// screen row; each tile row by row. A tile's 17 lines of the image and 16 of
-// the picture stay in a 16 KB data cache while it is worked, and each screen
-// line is written whole by one row of a tile: so each line of the image, the
-// picture and the screen is fetched once a frame, whatever the screen's
-// pitch. (On the handheld's screen, rows 2,048 bytes apart, every fourth row
-// falls into the same set of the cache: a column of 16 screen lines would not
-// stay.) The row below a band is kept, as it was before the frame, in a small
-// buffer, so that the band's last row needn't fetch the line of the band below again.
+// The pass walks strips of 16 columns, one cache line of a screen row, from
+// the left; each strip in tiles of 16 rows, one cache line of a column, from
+// the top; each tile row by row. A tile's 17 lines of the image and 16 of the
+// picture stay in a 16 KB data cache while it is worked, and each screen line
+// is written whole by one row of a tile: so each line of the image, the
+// picture and the screen is fetched once a frame, whatever the screen's pitch
+// (the right neighbours' lines twice). On the handheld's screen, rows 2,048
+// bytes apart, every fourth row falls into the same set of the cache: a
+// column of 16 screen lines would not stay. NOTE: Morph may go in this order
+// because a block reads only cells to its right and below, which the walk
+// reaches later; a tile's last row reads the first of the tile below, whose
+// lines come next.
 #include "forms.h"
 
 #include <cstdint>
@@ -19,19 +21,14 @@
 namespace frame {
 namespace {
 
-constexpr int BAND = 16; // rows: 64 bytes of a column, one cache line
-constexpr int TILE = STRIP;
-constexpr int TILES = SCREEN_W / TILE;
-constexpr int EDGE_TILE = MORPH_COLUMNS / TILE;    // the tile where Morph's block ends
+constexpr int TILE_ROWS = 16; // 64 bytes of a column, one cache line
+constexpr int TILE = STRIP;    // columns
+constexpr int STRIPS = SCREEN_W / TILE;
+constexpr int EDGE_STRIP = MORPH_COLUMNS / TILE;   // the strip where Morph's block ends
 constexpr int EDGE_COLUMNS = MORPH_COLUMNS % TILE; // its columns in Morph's block
-static_assert(SCREEN_H % BAND == 0, "whole bands");
-static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last band is not smoothed");
-static_assert(EDGE_COLUMNS > 0 && EDGE_TILE + 1 < TILES, "Morph's block ends inside a tile");
-
-// The cells of the row just below the band in work, and of the band's own top
-// row for the band above, columns 0 to 439, as they were before this frame
-// changed them; the two trade places from band to band.
-uint32_t rows_kept[2][MORPH_COLUMNS + 1];
+static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
+static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last tile is not smoothed");
+static_assert(EDGE_COLUMNS > 0 && EDGE_STRIP + 1 < STRIPS, "Morph's block ends inside a strip");
 
 // ---- words and their fields
 // NOTE: GCC and clang lay bit-fields out from the lowest bit on little-endian
@@ -133,26 +130,25 @@ template <Out O> inline uint32_t new_cell(uint32_t old, uint32_t colour)
 
 // One row of a tile: Morph of its first M columns, then the picture alone
 // for A more. cells and pic are the row's first cell in the image and in the
-// picture, out its first pixel; the row below starts at next, a cell every
-// NEXT bytes (the image's next row, or the kept row below the band). Without
+// picture, out its first pixel; the image's next row follows cells. Without
 // Picture, Morph adds drift.
-template <Out O, bool Alpha, bool Picture, int M, int A, int NEXT>
-inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict next, const uint8_t *__restrict pic,
-                     Uint8 *__restrict out, uint32_t drift, uint32_t alpha)
+template <Out O, bool Alpha, bool Picture, int M, int A>
+inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, Uint8 *__restrict out, uint32_t drift,
+                     uint32_t alpha)
 {
     if constexpr (M > 0) {
         uint32_t cell = cell_at(cells);
-        Lanes left = pair(cell, cell_at(next));
+        Lanes left = pair(cell, cell_at(cells + 4));
         // The right column's two cells and the picture's, loaded a column
         // ahead so that nothing waits for them.
-        uint32_t ahead = cell_at(cells + COLUMN_BYTES), ahead_below = cell_at(next + NEXT);
+        uint32_t ahead = cell_at(cells + COLUMN_BYTES), ahead_below = cell_at(cells + COLUMN_BYTES + 4);
         uint32_t ahead_add = Picture ? cell_at(pic) : drift;
 #pragma GCC unroll 16
         for (int x = 0; x < M; ++x) {
             const uint32_t right_cell = ahead, right_below = ahead_below, add = ahead_add;
             if (x + 1 < M) {
                 ahead = cell_at(cells + COLUMN_BYTES * (x + 2));
-                ahead_below = cell_at(next + NEXT * (x + 2));
+                ahead_below = cell_at(cells + COLUMN_BYTES * (x + 2) + 4);
                 if constexpr (Picture)
                     ahead_add = cell_at(pic + COLUMN_BYTES * (x + 1));
             }
@@ -185,77 +181,69 @@ inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict next, 
     }
 }
 
-// One tile of the band at row y0: columns x0 to x0 + 15 of the image, the
-// picture and the screen, M of them in Morph's block and A more with only the
-// picture; below holds the kept row below the band, and the tile's top row
-// goes to top as it was. In the last band row 271 gets only the picture.
-template <Out O, bool Alpha, bool Picture, int M, int A>
-inline void tile(int x0, int y0, bool last, const uint8_t *picture, Uint8 *pixels, int pitch, const uint32_t *below,
-                 uint32_t *top, uint32_t drift, uint32_t alpha)
+// One tile: columns x0 to x0 + 15 and rows y0 to y0 + 15 of the image, the
+// picture and the screen, M of the columns in Morph's block and A more with
+// only the picture. In the last tile of a strip (Last) row 271 gets only the
+// picture.
+template <Out O, bool Alpha, bool Picture, int M, int A, bool Last>
+inline void tile(int x0, int y0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
 {
     uint8_t *cells = back_buffer[x0][y0];
-    if constexpr (M > 0) // the band above reads no further than column 439
-#pragma GCC unroll 16
-        for (int x = 0; x < (M == TILE ? TILE : M + 1); ++x)
-            top[x0 + x] = cell_at(cells + COLUMN_BYTES * x);
     const uint8_t *pic = Picture ? picture + x0 * COLUMN_BYTES + 4 * y0 : nullptr;
     Uint8 *out = O != Out::none ? pixels + y0 * pitch + 4 * x0 : nullptr;
-    for (int k = 0; k < BAND - 1; ++k) {
-        tile_row<O, Alpha, Picture, M, A, COLUMN_BYTES>(cells, cells + 4, pic, out, drift, alpha);
+    for (int k = 0; k < (Last ? TILE_ROWS - 1 : TILE_ROWS); ++k) {
+        tile_row<O, Alpha, Picture, M, A>(cells, pic, out, drift, alpha);
         cells += 4;
         if constexpr (Picture)
             pic += 4;
         if constexpr (O != Out::none)
             out += pitch;
     }
-    if (!last)
-        tile_row<O, Alpha, Picture, M, A, 4>(cells, reinterpret_cast<const uint8_t *>(below + x0), pic, out, drift,
-                                            alpha);
-    else if constexpr (Picture)
-        tile_row<O, Alpha, Picture, 0, M + A, 4>(cells, nullptr, pic, out, drift, alpha);
+    if constexpr (Last && Picture)
+        tile_row<O, Alpha, Picture, 0, M + A>(cells, pic, out, drift, alpha);
 }
 
-// One band: with Drifting, Morph of columns 0 to 438 with the picture (when
-// given) or the drift; with a screen also the picture for the other columns,
-// and every pixel. Without Drifting, the picture alone.
+// One strip, top to bottom.
+template <Out O, bool Alpha, bool Picture, int M, int A>
+void strip(int x0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+{
+    int y0 = 0;
+    for (; y0 < SCREEN_H - TILE_ROWS; y0 += TILE_ROWS)
+        tile<O, Alpha, Picture, M, A, false>(x0, y0, picture, pixels, pitch, drift, alpha);
+    tile<O, Alpha, Picture, M, A, M != 0>(x0, y0, picture, pixels, pitch, drift, alpha);
+}
+
+// With Drifting, Morph of columns 0 to 438 with the picture (when given) or
+// the drift; with a screen also the picture for the other columns, and every
+// pixel. Without Drifting, the picture alone.
 template <Out O, bool Alpha, bool Picture, bool Drifting>
-void band(int y0, const uint8_t *picture, Uint8 *pixels, int pitch, const uint32_t *below, uint32_t *top,
-          uint32_t drift, uint32_t alpha)
+void strips(const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
 {
     constexpr bool SCREEN = O != Out::none;
-    const bool last = y0 == SCREEN_H - BAND;
     int x0 = 0;
     if constexpr (Drifting) {
-        for (; x0 < EDGE_TILE * TILE; x0 += TILE)
-            tile<O, Alpha, Picture, TILE, 0>(x0, y0, last, picture, pixels, pitch, below, top, drift, alpha);
-        tile<O, Alpha, Picture, EDGE_COLUMNS, SCREEN ? TILE - EDGE_COLUMNS : 0>(x0, y0, last, picture, pixels, pitch,
-                                                                               below, top, drift, alpha);
+        for (; x0 < EDGE_STRIP * TILE; x0 += TILE)
+            strip<O, Alpha, Picture, TILE, 0>(x0, picture, pixels, pitch, drift, alpha);
+        strip<O, Alpha, Picture, EDGE_COLUMNS, SCREEN ? TILE - EDGE_COLUMNS : 0>(x0, picture, pixels, pitch, drift,
+                                                                                alpha);
         x0 += TILE;
     }
     if constexpr (SCREEN)
         for (; x0 < SCREEN_W; x0 += TILE)
-            tile<O, Alpha, Picture, 0, TILE>(x0, y0, false, picture, pixels, pitch, below, top, drift, alpha);
-}
-
-template <Out O, bool Alpha, bool Picture, bool Drifting>
-void bands(const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
-{
-    for (int y0 = SCREEN_H - BAND, kept = 0; y0 >= 0; y0 -= BAND, kept ^= 1) // rows_kept[kept]: the row below
-        band<O, Alpha, Picture, Drifting>(y0, picture, pixels, pitch, rows_kept[kept], rows_kept[kept ^ 1], drift,
-                                          alpha);
+            strip<O, Alpha, Picture, 0, TILE>(x0, picture, pixels, pitch, drift, alpha);
 }
 
 template <Out O>
 void frame_as(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, Uint32 alpha)
 {
     if (drifting && alpha)
-        bands<O, true, true, true>(picture, pixels, pitch, 0, alpha);
+        strips<O, true, true, true>(picture, pixels, pitch, 0, alpha);
     else if (drifting)
-        bands<O, false, true, true>(picture, pixels, pitch, 0, 0);
+        strips<O, false, true, true>(picture, pixels, pitch, 0, 0);
     else if (alpha)
-        bands<O, true, true, false>(picture, pixels, pitch, 0, alpha);
+        strips<O, true, true, false>(picture, pixels, pitch, 0, alpha);
     else
-        bands<O, false, true, false>(picture, pixels, pitch, 0, 0);
+        strips<O, false, true, false>(picture, pixels, pitch, 0, 0);
 }
 
 // ---- the form's table
@@ -263,9 +251,9 @@ void frame_as(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, U
 void morph(const uint8_t *picture, uint32_t drift)
 {
     if (picture)
-        bands<Out::none, false, true, true>(picture, nullptr, 0, 0, 0);
+        strips<Out::none, false, true, true>(picture, nullptr, 0, 0, 0);
     else
-        bands<Out::none, false, false, true>(nullptr, nullptr, 0, drift, 0);
+        strips<Out::none, false, false, true>(nullptr, nullptr, 0, drift, 0);
 }
 
 void add(uint8_t *cells, const uint8_t *picture, int count)

@@ -285,7 +285,10 @@ const uint8_t *prepared_copy(const SDL_Surface *picture, uint32_t drift, Block b
                 for (int x = 0; x < MORPH_COLUMNS; ++x)
                     for (int y = 0; y < MORPH_ROWS; ++y) {
                         uint8_t *cell = (*prepared[i])[x][y];
-                        put(cell, to_block(add_bytes(from_block(cell_at(cell), was), change), block));
+                        if (was == block) // the bytes only move; they add as well in their places
+                            put(cell, add_bytes(cell_at(cell), to_block(change, block)));
+                        else
+                            put(cell, to_block(add_bytes(from_block(cell_at(cell), was), change), block));
                     }
                 prepared_drift[i] = drift;
                 prepared_block[i] = block;

@@ -34,8 +34,11 @@ struct Selectors {
     int32_t fade[3];
 };
 
-const Selectors SELECTORS[] = {{"red", {1, 0, 0}},       {"green", {0, 1, 0}},     {"blue", {0, 0, 1}},
-                               {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}}, {"two", {0, 2, 0}}};
+// In this order the drift changes, stops and comes back, as the prepared
+// pictures hold it.
+const Selectors SELECTORS[] = {{"red", {1, 0, 0}},           {"green", {0, 1, 0}}, {"blue", {0, 0, 1}},
+                               {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}},  {"two", {0, 2, 0}},
+                               {"red_again", {1, 0, 0}}};
 constexpr int FRAMES = 50;
 
 // A screen of that kind; with a pitch of its own, its rows are held in rows

@@ -109,10 +109,12 @@ void Morph()
 
 void Blend(SDL_Surface *picture)
 {
-    lock(picture);
-    if (const uint8_t *copy = prepared_copy(picture, 0, Block::cells)) {
+    if (const uint8_t *copy = prepared_copy(picture, 0, Block::cells)) { // the picture itself isn't read
         form->add(back_buffer[0][0], copy, CELLS);
-    } else if (depth_bytes(picture->format->BitsPerPixel) == 3) { // only 24-bit pixels give components
+        return;
+    }
+    lock(picture);
+    if (depth_bytes(picture->format->BitsPerPixel) == 3) { // only 24-bit pixels give components
         assert(picture->w >= SCREEN_W && picture->h >= SCREEN_H);
         const SDL_PixelFormat *f = picture->format;
         const int r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;

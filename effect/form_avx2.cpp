@@ -1,7 +1,6 @@
 // form_avx2.cpp: the frame step with AVX2, on x86-64 processors that have it
-// (checked at run time; the rest of the program needs no more than SSE2). The
-// SSE2 form's bands with eight rows at a time, and on a 32-bit screen Morph,
-// the picture and the copy in one pass.
+// (checked at run time; the rest of the program needs no more than SSE2): the
+// SSE2 form's bands and one pass with eight rows at a time.
 #include "forms.h"
 
 #include <immintrin.h>
@@ -60,7 +59,7 @@ template <bool Picture> OMSS_TARGET_AVX2 void morph_band(int y, const uint8_t *p
     for (int x = 0; x < MORPH_COLUMNS; ++x) {
         __m256i out = y == SCREEN_H - 8 ? morph8<true>(state, x, y, drift) : morph8<false>(state, x, y, drift);
         if (Picture)
-            out = _mm256_add_epi8(out, load32(picture + (x * SCREEN_H + y) * 4));
+            out = _mm256_add_epi8(out, load32(picture + x * COLUMN_BYTES + 4 * y));
         store32(back_buffer[x][y], out);
     }
 }

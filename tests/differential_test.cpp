@@ -272,7 +272,8 @@ TEST_P(Palette, EveryColourIsWhatSDLMapRGBGivesAndAChangedPaletteIsSeen)
 INSTANTIATE_TEST_SUITE_P(Palettes, Palette,
                          testing::Values(PaletteCase{"dummy_screens", 256, dummy_screens},
                                          PaletteCase{"repeats", 256, repeats}, PaletteCase{"sixteen", 16, sixteen},
-                                         PaletteCase{"fourth_bytes_differ", 256, fourth_bytes}),
+                                         PaletteCase{"fourth_bytes_differ", 256, fourth_bytes},
+                                         PaletteCase{"scattered", 256, support::scattered}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Named form_screen, so that a run can take one form: --gtest_filter='*/sse2_*'.

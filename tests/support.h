@@ -70,7 +70,7 @@ const std::array<SDL_Color, 256> &palette8();
 void set_palette8(SDL_Surface *surface); // a paletted surface gets palette8()
 
 // 256 colours scattered over the whole cube, entry i (37i, 91i + 17, 53i + 101)
-// mod 256: no two near each other, so most colours have several candidates.
+// mod 256: spread out, so that most colours lie between several entries.
 SDL_Color scattered(int i);
 
 // Red, green, blue of the pixel a surface holds at (x, y), in its own format;

@@ -16,6 +16,7 @@
 // lines come next.
 #include "forms.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace frame {
@@ -213,6 +214,66 @@ void strip(int x0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t dr
     tile<O, Alpha, Picture, M, A, M != 0>(x0, y0, picture, pixels, pitch, drift, alpha);
 }
 
+// ---- strips of other widths
+
+// A row of a strip as tile_row, with the counts m and a given when it runs.
+template <Out O, bool Alpha, bool Picture>
+void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, uint32_t drift, uint32_t alpha)
+{
+    if (m > 0) {
+        uint32_t cell = cell_at(cells);
+        Lanes left = pair(cell, cell_at(cells + 4));
+        for (int x = 0; x < m; ++x) {
+            const uint8_t *right_column = cells + COLUMN_BYTES * (x + 1);
+            const uint32_t right_cell = cell_at(right_column);
+            const Lanes right = pair(right_cell, cell_at(right_column + 4));
+            const uint32_t colour = mean_plus(left, right, Picture ? cell_at(pic + COLUMN_BYTES * x) : drift);
+            put(cells + COLUMN_BYTES * x, new_cell<O>(cell, colour));
+            if constexpr (O != Out::none)
+                put(out + 4 * x, pixel_of<O, Alpha>(colour, alpha));
+            cell = right_cell, left = right;
+        }
+    }
+    for (int x = m; x < m + a; ++x) {
+        const uint32_t sum = add_bytes(cell_at(cells + COLUMN_BYTES * x), cell_at(pic + COLUMN_BYTES * x));
+        put(cells + COLUMN_BYTES * x, sum);
+        if constexpr (O != Out::none)
+            put(out + 4 * x, pixel_of<O, Alpha>(sum, alpha));
+    }
+}
+
+// The strip of the m + a columns from x0, m of them in Morph's block: at the
+// screen's sides, and where Morph's block ends, when the strips start where
+// the screen's lines do.
+template <Out O, bool Alpha, bool Picture>
+void any_strip(int x0, int m, int a, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+{
+    uint8_t *cells = back_buffer[x0][0];
+    const uint8_t *pic = Picture ? picture + x0 * COLUMN_BYTES : nullptr;
+    Uint8 *out = O != Out::none ? pixels + 4 * x0 : nullptr;
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const bool last = y == MORPH_ROWS; // row 271 gets only the picture
+        if (!last || Picture)
+            any_row<O, Alpha, Picture>(cells, pic, out, last ? 0 : m, last ? m + a : a, drift, alpha);
+        cells += 4;
+        if constexpr (Picture)
+            pic += 4;
+        if constexpr (O != Out::none)
+            out += pitch;
+    }
+}
+
+// The columns of the first strip, so that the others start where the
+// screen's lines do and each row of a tile writes one line whole. When the
+// pitch is not a multiple of 64 bytes the rows start at different places in
+// their lines, and the strips start at column 0.
+int first_strip(const Uint8 *pixels, int pitch)
+{
+    constexpr int LINE = 4 * TILE;
+    const int into = static_cast<int>(reinterpret_cast<uintptr_t>(pixels) % LINE) / 4; // pixels into a line
+    return pixels && pitch % LINE == 0 ? (TILE - into) % TILE : 0;
+}
+
 // With Drifting, Morph of columns 0 to 438 with the picture (when given) or
 // the drift; with a screen also the picture for the other columns, and every
 // pixel. Without Drifting, the picture alone.
@@ -220,17 +281,29 @@ template <Out O, bool Alpha, bool Picture, bool Drifting>
 void strips(const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
 {
     constexpr bool SCREEN = O != Out::none;
-    int x0 = 0;
-    if constexpr (Drifting) {
-        for (; x0 < EDGE_STRIP * TILE; x0 += TILE)
+    const auto morphed = [](int x0, int w) { return Drifting ? std::max(0, std::min(w, MORPH_COLUMNS - x0)) : 0; };
+    const auto any = [&](int x0, int w) {
+        const int m = morphed(x0, w);
+        if (SCREEN || m > 0)
+            any_strip<O, Alpha, Picture>(x0, m, SCREEN ? w - m : 0, picture, pixels, pitch, drift, alpha);
+    };
+    int x0 = first_strip(pixels, pitch);
+    if (x0 > 0)
+        any(0, x0);
+    for (; x0 + TILE <= SCREEN_W; x0 += TILE) {
+        const int m = morphed(x0, TILE);
+        if (m == TILE)
             strip<O, Alpha, Picture, TILE, 0>(x0, picture, pixels, pitch, drift, alpha);
-        strip<O, Alpha, Picture, EDGE_COLUMNS, SCREEN ? TILE - EDGE_COLUMNS : 0>(x0, picture, pixels, pitch, drift,
-                                                                                alpha);
-        x0 += TILE;
-    }
-    if constexpr (SCREEN)
-        for (; x0 < SCREEN_W; x0 += TILE)
+        else if (m == EDGE_COLUMNS && x0 == EDGE_STRIP * TILE)
+            strip<O, Alpha, Picture, EDGE_COLUMNS, SCREEN ? TILE - EDGE_COLUMNS : 0>(x0, picture, pixels, pitch,
+                                                                                    drift, alpha);
+        else if (m == 0 && SCREEN)
             strip<O, Alpha, Picture, 0, TILE>(x0, picture, pixels, pitch, drift, alpha);
+        else if (m > 0 || SCREEN)
+            any(x0, TILE);
+    }
+    if (x0 < SCREEN_W)
+        any(x0, SCREEN_W - x0);
 }
 
 template <Out O>

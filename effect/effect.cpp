@@ -18,9 +18,9 @@ constexpr Uint32 SNAPSHOT_PAUSE_MS = 5;
 #ifdef __PSP__
 // The handheld starts its processor at 222 MHz; the frame step needs the full
 // 333 for 60 frames a second (bench/cycle-model). Its power service's clock
-// call, as the system documents it: the PLL, processor and bus clocks in MHz,
-// the processor's no faster than the PLL and the bus at half the PLL; 0, or a
-// negative error code.
+// call, as the system documents it: the PLL, processor and bus clocks in MHz
+// (PLL 19-333, processor 1-333 and no faster than the PLL, bus 1-167 and at
+// most half the PLL); 0, or a negative error code.
 extern "C" int scePowerSetClockFrequency(int pll, int cpu, int bus);
 constexpr int FULL_CLOCK = 333, FULL_BUS = 166;
 

@@ -1,7 +1,9 @@
-// frame_bench: the frame step and its parts, side by side with the plain form
-// of the algorithms (bench/reference.cpp) and with a streaming baseline that
-// only touches the bytes one frame must touch, on a 32-bit and an 8-bit screen.
-// After the usual table it prints each one's time per frame and the ratios.
+// frame_bench: the frame step in every form this build holds and the processor
+// runs, side by side with the plain form of the algorithms (bench/reference.cpp)
+// and with a streaming baseline that only touches the bytes one frame must
+// touch, on the desktop's and the handheld's 32-bit screens and on 8-bit
+// paletted ones; and the frame step's parts and Init in the best form. After
+// the usual table it prints each one's time per frame and the ratios.
 #include "effect.h"
 #include "pictures.h"
 #include "reference.h"
@@ -22,9 +24,20 @@
 
 namespace {
 
-SDL_Surface *screens[2]; // 0: 32-bit, 1: 8-bit paletted
-const char *const screen_names[2] = {"32bit", "8bit"};
+struct Screen {
+    const char *name;
+    SDL_Surface *(*make)();
+    SDL_Surface *surface;
+};
+Screen screens[] = {
+    {"32bit", bench::screen32, nullptr},                            // the desktop's: X11's order, 1,920-byte rows
+    {"handheld", bench::handheld_screen, nullptr},                  // red low, 2,048-byte rows
+    {"8bit", [] { return bench::screen8(); }, nullptr},             // the tests' palette
+    {"8bit_scattered", [] { return bench::screen8(true); }, nullptr}, // 256 colours all over the cube
+};
+constexpr const char *FORMS[] = {"avx2", "sse2", "portable"};
 reference::Image plain_image;
+const char *best_form;
 
 // The machine's limit for one frame: read the working image and a picture,
 // write the working image and the screen, once each, in memory order. The
@@ -60,34 +73,44 @@ void streaming(SDL_Surface *screen)
     }
 }
 
-template <class Step> void run(benchmark::State &state, int screen, Step step)
+// Runs step on screen s in the given form (null: the best).
+template <class Step> void run(benchmark::State &state, int s, const char *form, Step step)
 {
-    front = screens[screen];
+    front = screens[s].surface;
+    if (form && !use_frame_form(form)) {
+        state.SkipWithError("no such form here");
+        return;
+    }
     for (auto _ : state) {
         step();
         benchmark::ClobberMemory();
     }
+    use_frame_form(best_form);
 }
 
-void register_all()
+void register_all(const char *only_form)
 {
-    for (int s = 0; s < 2; ++s) {
-        const std::string n = std::string("/") + screen_names[s];
-        const auto add = [&](const std::string &name, auto step) {
-            benchmark::RegisterBenchmark(name.c_str(), [s, step](benchmark::State &st) { run(st, s, step); })
+    for (int s = 0; s < static_cast<int>(std::size(screens)); ++s) {
+        const std::string n = std::string("/") + screens[s].name;
+        const auto add = [&](const std::string &name, const char *form, auto step) {
+            benchmark::RegisterBenchmark(name.c_str(), [s, form, step](benchmark::State &st) { run(st, s, form, step); })
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
         };
-        add("FrameStep/program" + n, [] { VennickSaysOmbrelIt(front); });
-        add("FrameStep/reference" + n, [] { reference::FrameStep(plain_image, img, 1, 0, 0, front); });
-        add("FrameStep/streaming" + n, [] { streaming(front); });
-        add("Morph/program" + n, [] { Morph(); });
-        add("Morph/reference" + n, [] { reference::Morph(plain_image, 1, 0, 0); });
-        add("Blend/program" + n, [] { Blend(img[1]); });
-        add("Blend/reference" + n, [] { reference::Blend(plain_image, img[1]); });
-        add("CopyBuffer/program" + n, [] { CopyBuffer(front); });
-        add("CopyBuffer/reference" + n, [] { reference::CopyBuffer(plain_image, front, front->format); });
+        for (const char *form : FORMS)
+            if (has_frame_form(form) && (!only_form || std::strcmp(form, only_form) == 0))
+                add("FrameStep/" + std::string(form) + n, form, [] { VennickSaysOmbrelIt(front); });
+        add("FrameStep/reference" + n, nullptr, [] { reference::FrameStep(plain_image, img, 1, 0, 0, front); });
+        add("FrameStep/streaming" + n, nullptr, [] { streaming(front); });
+        if (s == 1 || s == 3)
+            continue; // the parts on one screen of each kind
+        add("Morph/program" + n, nullptr, [] { Morph(); });
+        add("Morph/reference" + n, nullptr, [] { reference::Morph(plain_image, 1, 0, 0); });
+        add("Blend/program" + n, nullptr, [] { Blend(img[1]); });
+        add("Blend/reference" + n, nullptr, [] { reference::Blend(plain_image, img[1]); });
+        add("CopyBuffer/program" + n, nullptr, [] { CopyBuffer(front); });
+        add("CopyBuffer/reference" + n, nullptr, [] { reference::CopyBuffer(plain_image, front, front->format); });
     }
     benchmark::RegisterBenchmark("Init/program", [](benchmark::State &st) {
         for (auto _ : st) {
@@ -134,55 +157,73 @@ void print_ratios(const std::map<std::string, double> &t)
         const auto it = t.find(k);
         return it == t.end() ? 0.0 : it->second;
     };
-    std::printf("\n%-22s %12s %12s %12s %10s %10s\n", "median (us)", "program", "reference", "streaming",
-                "ref/prog", "prog/strm");
-    for (int s = 0; s < 2; ++s)
-        for (const char *part : {"FrameStep", "Morph", "Blend", "CopyBuffer"}) {
-            const std::string n = std::string(part) + "/", suffix = std::string("/") + screen_names[s];
-            const double p = get(n + "program" + suffix), r = get(n + "reference" + suffix),
-                         c = get(n + "streaming" + suffix);
-            if (p <= 0)
-                continue;
-            std::printf("%-22s %12.1f %12.1f %12s %10.1f %10s\n", (std::string(part) + suffix).c_str(), p, r,
-                        c > 0 ? std::to_string(c).substr(0, 7).c_str() : "-", r / p,
-                        c > 0 ? std::to_string(p / c).substr(0, 4).c_str() : "-");
+    const auto cell = [](double v) { return v > 0 ? std::to_string(v).substr(0, 7) : std::string("-"); };
+    std::printf("\nFrame step, median (us), and each form's time over the streaming limit's:\n");
+    std::printf("%-16s %10s", "screen", "streaming");
+    for (const char *form : FORMS)
+        std::printf(" %10s %6s", form, "/strm");
+    std::printf(" %10s\n", "reference");
+    for (const Screen &s : screens) {
+        const std::string suffix = std::string("/") + s.name;
+        const double c = get("FrameStep/streaming" + suffix);
+        std::printf("%-16s %10s", s.name, cell(c).c_str());
+        for (const char *form : FORMS) {
+            const double p = get("FrameStep/" + std::string(form) + suffix);
+            std::printf(" %10s %6s", cell(p).c_str(), p > 0 && c > 0 ? std::to_string(p / c).substr(0, 4).c_str() : "-");
+        }
+        std::printf(" %10s\n", cell(get("FrameStep/reference" + suffix)).c_str());
+    }
+    std::printf("\nThe parts in the best form (%s), median (us):\n", best_form);
+    std::printf("%-22s %12s %12s %10s\n", "", "program", "reference", "ref/prog");
+    for (const Screen &s : screens)
+        for (const char *part : {"Morph", "Blend", "CopyBuffer"}) {
+            const std::string n = std::string(part) + "/", suffix = std::string("/") + s.name;
+            const double p = get(n + "program" + suffix), r = get(n + "reference" + suffix);
+            if (p > 0)
+                std::printf("%-22s %12.1f %12.1f %10.1f\n", (std::string(part) + suffix).c_str(), p, r, r / p);
         }
     const double ip = get("Init/program"), ir = get("Init/reference");
     if (ip > 0)
-        std::printf("%-22s %12.1f %12.1f %12s %10.1f %10s\n", "Init", ip, ir, "-", ir / ip, "-");
+        std::printf("%-22s %12.1f %12.1f %10.1f\n", "Init", ip, ir, ir / ip);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // --form=NAME times another form of the frame step than the best one.
+    // --form=NAME times only that form's frame step.
+    const char *only_form = nullptr;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--form=", 7) == 0) {
-            if (!use_frame_form(argv[i] + 7)) {
-                std::fprintf(stderr, "frame_bench: no form \"%s\" in this build or on this processor\n", argv[i] + 7);
+            only_form = argv[i] + 7;
+            if (!has_frame_form(only_form)) {
+                std::fprintf(stderr, "frame_bench: no form \"%s\" in this build or on this processor\n", only_form);
                 return 2;
             }
             std::copy(argv + i + 1, argv + argc + 1, argv + i); // not one of Google Benchmark's flags
             --argc, --i;
         }
-    std::printf("frame step form: %s\n", frame_form());
+    best_form = frame_form();
+    std::printf("best frame step form here: %s\n", best_form);
     const std::string folder = bench::write_random_pictures();
     if (!Init()) {
         std::fprintf(stderr, "frame_bench: %s\n", SDL_GetError());
         return 1;
     }
-    screens[0] = bench::screen32();
-    screens[1] = bench::screen8();
+    for (Screen &s : screens)
+        if (!(s.surface = s.make())) {
+            std::fprintf(stderr, "frame_bench: no %s screen: %s\n", s.name, SDL_GetError());
+            return 1;
+        }
     std::memcpy(plain_image, back_buffer, sizeof plain_image);
-    register_all();
+    register_all(only_form);
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_ratios(reporter.micros);
     front = nullptr;
-    for (SDL_Surface *s : screens)
-        SDL_FreeSurface(s);
+    for (Screen &s : screens)
+        SDL_FreeSurface(s.surface);
     release_pictures();
     bench::remove_pictures(folder);
     return 0;

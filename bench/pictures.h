@@ -35,17 +35,33 @@ inline void remove_pictures(const std::string &folder)
     rmdir(folder.c_str());
 }
 
-// The handheld's screen is 32 bits per pixel; this one has X11's byte order.
+// A 32-bit screen in X11's byte order, as the desktop's.
 inline SDL_Surface *screen32()
 {
     return SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
 }
 
-// An 8-bit paletted screen, as SDL's dummy driver gives, with the tests' palette.
-inline SDL_Surface *screen8()
+// The handheld's screen: 32 bits, red in the low byte, rows 2,048 bytes apart
+// from a cache line on. There is one: its pixels are this function's.
+inline SDL_Surface *handheld_screen()
+{
+    alignas(64) static uint8_t rows[2048 * 272];
+    return SDL_CreateRGBSurfaceFrom(rows, 480, 272, 32, 2048, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+}
+
+// An 8-bit paletted screen, as SDL's dummy driver gives, with the tests'
+// palette, or the scattered one.
+inline SDL_Surface *screen8(bool scattered = false)
 {
     SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 8, 0, 0, 0, 0);
-    support::set_palette8(s);
+    if (scattered && s) {
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = support::scattered(i);
+        SDL_SetColors(s, colours, 0, 256);
+    } else {
+        support::set_palette8(s);
+    }
     return s;
 }
 

@@ -15,6 +15,24 @@ constexpr const char *FONT_NAME = "font.kvf";
 constexpr int NOTICE_X = 10, NOTICE_Y = 10;
 constexpr Uint32 SNAPSHOT_PAUSE_MS = 5;
 
+#ifdef __PSP__
+// The handheld starts its processor at 222 MHz; the frame step needs the full
+// 333 for 60 frames a second (bench/cycle-model). Its power service's clock
+// call, as the system documents it: the PLL, processor and bus clocks in MHz
+// (PLL 19-333, processor 1-333 and no faster than the PLL, bus 1-167 and at
+// most half the PLL); 0, or a negative error code.
+extern "C" int scePowerSetClockFrequency(int pll, int cpu, int bus);
+constexpr int FULL_CLOCK = 333, FULL_BUS = 166;
+
+void full_clock()
+{
+    const int result = scePowerSetClockFrequency(FULL_CLOCK, FULL_CLOCK, FULL_BUS);
+    if (result < 0) // the run goes on, only slower
+        std::fprintf(stderr, "omss: couldn't raise the processor's clock to %d MHz (error 0x%08X)\n", FULL_CLOCK,
+                     static_cast<unsigned>(result));
+}
+#endif
+
 void press(int button)
 {
     switch (button) {
@@ -151,6 +169,9 @@ void save_shot()
 
 extern "C" int SDL_main(int, char *[])
 {
+#ifdef __PSP__
+    full_clock();
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         files::set_error("couldn't initialise SDL: %s", SDL_GetError());
         return -1;

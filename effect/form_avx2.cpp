@@ -1,15 +1,12 @@
 // form_avx2.cpp: the frame step with AVX2, on x86-64 processors that have it
-// (checked at run time; the rest of the program needs no more than SSE2). The
-// SSE2 form's bands with eight rows at a time, and on a 32-bit screen Morph,
-// the picture and the copy in one pass.
+// (checked at run time; the rest of the program needs no more than SSE2): the
+// SSE2 form's bands and one pass with eight rows at a time.
 #include "forms.h"
 
 #include <immintrin.h>
 
 namespace frame {
 namespace {
-
-constexpr int STRIP = 16; // columns per strip of the screen copy: 64 bytes of a 32-bit row
 
 #define OMSS_TARGET_AVX2 __attribute__((target("avx2")))
 #define load32(p) _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p))
@@ -54,14 +51,15 @@ OMSS_TARGET_AVX2 inline Band8 band_start(int y)
             _mm256_add_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(c, 8))};
 }
 
+// With a picture, which holds the drift already, Morph adds the picture's cells.
 template <bool Picture> OMSS_TARGET_AVX2 void morph_band(int y, const uint8_t *picture, uint32_t drift_word)
 {
-    const __m256i drift = _mm256_set1_epi32(static_cast<int>(drift_word));
+    const __m256i drift = _mm256_set1_epi32(Picture ? 0 : static_cast<int>(drift_word));
     Band8 state = band_start(y);
     for (int x = 0; x < MORPH_COLUMNS; ++x) {
         __m256i out = y == SCREEN_H - 8 ? morph8<true>(state, x, y, drift) : morph8<false>(state, x, y, drift);
         if (Picture)
-            out = _mm256_add_epi8(out, load32(picture + (x * SCREEN_H + y) * 4));
+            out = _mm256_add_epi8(out, load32(picture + x * COLUMN_BYTES + 4 * y));
         store32(back_buffer[x][y], out);
     }
 }
@@ -87,15 +85,13 @@ OMSS_TARGET_AVX2 inline void rows_out(const __m256i (&r)[4], Uint8 *out, int pit
 }
 
 // The whole frame step for one band of eight rows into such a screen: Morph
-// (when a selector is set) and the picture for every column, each group of
-// eight finished columns then turned into rows for the screen.
+// (when a selector is set) and the picture, which holds the drift, for every
+// column, each group of four finished columns then turned into rows for the screen.
 template <bool Drifting, bool Reversed, bool Last>
-OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, uint32_t drift_word, Uint8 *pixels, int pitch,
-                                      Uint32 alpha_word)
+OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, Uint8 *pixels, int pitch, Uint32 alpha_word)
 {
-    const __m256i drift = _mm256_set1_epi32(static_cast<int>(drift_word));
+    const __m256i drift = _mm256_setzero_si256();
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_word));
-    constexpr int COLUMN = SCREEN_H * 4; // bytes from one column to the next
     const uint8_t *p = picture + y * 4;
     Uint8 *out = pixels + y * pitch;
     Band8 state = band_start(y);
@@ -104,7 +100,7 @@ OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, uint32_t drift_w
     for (; x + 4 <= (Drifting ? MORPH_COLUMNS : 0); x += 4, out += 16) { // groups Morph covers whole
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            r[k] = _mm256_add_epi8(morph8<Last>(state, x + k, y, drift), load32(p + (x + k) * COLUMN));
+            r[k] = _mm256_add_epi8(morph8<Last>(state, x + k, y, drift), load32(p + (x + k) * COLUMN_BYTES));
             store32(back_buffer[x + k][y], r[k]);
         }
         rows_out<Reversed>(r, out, pitch, alpha);
@@ -112,7 +108,7 @@ OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, uint32_t drift_w
     if (Drifting) { // the group Morph covers in part
         for (int k = 0; k < 4; ++k) {
             const __m256i cell = x + k < MORPH_COLUMNS ? morph8<Last>(state, x + k, y, drift) : load32(back_buffer[x + k][y]);
-            r[k] = _mm256_add_epi8(cell, load32(p + (x + k) * COLUMN));
+            r[k] = _mm256_add_epi8(cell, load32(p + (x + k) * COLUMN_BYTES));
             store32(back_buffer[x + k][y], r[k]);
         }
         rows_out<Reversed>(r, out, pitch, alpha);
@@ -121,7 +117,7 @@ OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, uint32_t drift_w
     for (; x < SCREEN_W; x += 4, out += 16) { // the picture only
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            r[k] = _mm256_add_epi8(load32(back_buffer[x + k][y]), load32(p + (x + k) * COLUMN));
+            r[k] = _mm256_add_epi8(load32(back_buffer[x + k][y]), load32(p + (x + k) * COLUMN_BYTES));
             store32(back_buffer[x + k][y], r[k]);
         }
         rows_out<Reversed>(r, out, pitch, alpha);
@@ -159,21 +155,20 @@ void copy_words(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
     reversed ? copy_words_as<true>(pixels, pitch, alpha) : copy_words_as<false>(pixels, pitch, alpha);
 }
 
-bool frame_words(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+void frame_words(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
 {
-    using Band = void (*)(int, const uint8_t *, uint32_t, Uint8 *, int, Uint32);
+    using Band = void (*)(int, const uint8_t *, Uint8 *, int, Uint32);
     const Band bands[2][2][2] = { // [drifting][reversed][last band]
         {{frame_band<false, false, false>, frame_band<false, false, true>},
          {frame_band<false, true, false>, frame_band<false, true, true>}},
         {{frame_band<true, false, false>, frame_band<true, false, true>},
          {frame_band<true, true, false>, frame_band<true, true, true>}}};
     for (int y = 0; y < SCREEN_H; y += 8)
-        bands[drift.any][reversed][y == SCREEN_H - 8](y, picture, drift.word, pixels, pitch, alpha);
-    return true;
+        bands[drifting][reversed][y == SCREEN_H - 8](y, picture, pixels, pitch, alpha);
 }
 
 } // namespace
 
-const Form avx2_form = {"avx2", usable, morph, add, copy_words, frame_words};
+const Form avx2_form = {"avx2", usable, morph, add, copy_words, frame_words, false, Block::cells};
 
 } // namespace frame

@@ -2,28 +2,34 @@
 // every processor (the handheld's has no SIMD): lane sums of two channels in
 // one word, and on a 32-bit screen Morph, the picture and the copy in one pass.
 //
-// The pass walks bands of 16 rows, one cache line of a column, from the
-// bottom band up, and each band column by column: a column's line, its right
-// neighbour's, the picture's and the 16 screen lines it writes stay in a 16 KB
-// data cache, and each line of the image, the picture and the screen is
-// fetched once a frame. The row below a band is kept, as it was before the
-// frame, in a small buffer, so that the band's last block needn't fetch the
-// line of the band below again.
+// The pass walks strips of 16 columns, one cache line of a screen row, from
+// the left; each strip in tiles of 16 rows, one cache line of a column, from
+// the top; each tile row by row. A tile's 17 lines of the image and 16 of the
+// picture stay in a 16 KB data cache while it is worked, and each screen line
+// is written whole by one row of a tile: so each line of the image, the
+// picture and the screen is fetched once a frame, whatever the screen's pitch
+// (the right neighbours' lines twice). On the handheld's screen, rows 2,048
+// bytes apart, every fourth row falls into the same set of the cache: a
+// column of 16 screen lines would not stay. NOTE: Morph may go in this order
+// because a block reads only cells to its right and below, which the walk
+// reaches later; a tile's last row reads the first of the tile below, whose
+// lines come next.
 #include "forms.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace frame {
 namespace {
 
-constexpr int BAND = 16;                 // rows: 64 bytes of a column, one cache line
-constexpr int BANDS = SCREEN_H / BAND;
-static_assert(BANDS * BAND == SCREEN_H, "whole bands");
-static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last band is not smoothed");
-
-// The cells of the row just below the band in work, columns 0 to 439, as they
-// were before this frame changed them.
-uint32_t below[MORPH_COLUMNS + 1];
+constexpr int TILE_ROWS = 16; // 64 bytes of a column, one cache line
+constexpr int TILE = STRIP;    // columns
+constexpr int STRIPS = SCREEN_W / TILE;
+constexpr int EDGE_STRIP = MORPH_COLUMNS / TILE;   // the strip where Morph's block ends
+constexpr int EDGE_COLUMNS = MORPH_COLUMNS % TILE; // its columns in Morph's block
+static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
+static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last tile is not smoothed");
+static_assert(EDGE_COLUMNS > 0 && EDGE_STRIP + 1 < STRIPS, "Morph's block ends inside a strip");
 
 // ---- words and their fields
 // NOTE: GCC and clang lay bit-fields out from the lowest bit on little-endian
@@ -58,30 +64,12 @@ inline uint32_t with_colour(uint32_t word, uint32_t colour)
     return with_field<ColourField>(word, colour);
 }
 
-// Adds four bytes to four bytes, each wrapping on its own.
-inline uint32_t add_bytes(uint32_t a, uint32_t b)
-{
-    return ((a & 0x7F7F7F7F) + (b & 0x7F7F7F7F)) ^ ((a ^ b) & 0x80808080);
-}
+// NOTE: every pointer given to this form is a cell's or a pixel's, on a
+// word: cell_at() and put() read and write them in place.
 
-// Aligned words of the working image, the prepared pictures and the screen,
-// read and written in place (every pointer given to this form is a cell's or
-// a pixel's). NOTE: may_alias lets a word stand for the bytes.
-using Word = uint32_t __attribute__((may_alias));
-
-inline uint32_t cell_at(const uint8_t *p)
-{
-    return *reinterpret_cast<const Word *>(p);
-}
-
-inline void put(uint8_t *p, uint32_t w)
-{
-    *reinterpret_cast<Word *>(p) = w;
-}
-
-// ---- one block of Morph, with the drift and the picture
+// ---- one block of Morph, with the picture or the drift
 //
-// The sums of a pair of cells side by side: red and blue in the two 16-bit
+// The sums of two cells, one above the other: red and blue in the two 16-bit
 // halves of rb, green in g at bits 8-16. NOTE: g is the whole words' sum less
 // rb, so it also holds the sum of byte 3 at bits 24-31, which lies beyond
 // green's byte in every later step.
@@ -95,23 +83,16 @@ inline Lanes pair(uint32_t a, uint32_t b)
     return {rb, a + b - rb};
 }
 
-// The drift as the lanes add it: red and blue in rb's halves, green in g's low byte.
-struct DriftLanes {
-    uint32_t rb, g;
-};
-
-// A new cell: red and blue in rb's halves, green in g's low byte; the bits
-// above each channel's byte are carries and lie outside the cell.
-// NOTE: after the shift by 2 blue's two remainder bits stay at bits 14-15 of
-// rb; nothing is added there and the green byte goes over them.
-struct Mix {
-    uint32_t rb, g;
-};
-
-inline Mix mix(Lanes top, Lanes bottom, uint32_t picture, DriftLanes drift)
+// A new cell's colour, bits 0-23, from the pair sums of its column and the
+// next: the mean of the block plus add (a prepared picture's block cell, or
+// the drift), bytes red, 0, blue, green (Block::green_high). NOTE: after the
+// shift by 2 blue's two remainder bits stay at bits 14-15 of the red-blue
+// sum, so adding add's empty byte 1 carries nothing into blue; red's carry
+// and those bits lie where the green byte goes. Blue's carries and add's
+// green lie above bit 23.
+inline uint32_t mean_plus(Lanes left, Lanes right, uint32_t add)
 {
-    return {((top.rb + bottom.rb) >> 2) + drift.rb + (picture & RB),
-            ((top.g + bottom.g) >> 10) + drift.g + (picture >> 8)};
+    return with_green(((left.rb + right.rb) >> 2) + add, ((left.g + right.g) >> 10) + (add >> 24));
 }
 
 // ---- the screen's pixels
@@ -121,8 +102,6 @@ enum class Out {
     same,     // 32-bit screen, red in the low byte
     reversed, // 32-bit screen, red in bits 16-23
 };
-
-constexpr int PITCH = SCREEN_W * 4; // the screen rows the pass writes: 16 rows of a band lie at fixed offsets
 
 // The pixel of a colour (bits 0-23, red lowest; bits 24-31 ignored), with
 // Alpha the format's alpha bits ORed in.
@@ -135,99 +114,209 @@ template <Out O, bool Alpha> inline uint32_t pixel_of(uint32_t colour, uint32_t 
         return (colour & 0x00FFFFFF) | a;
 }
 
-// Column x of the band at row y0 (its cells col, the right neighbour's at col
-// + 1088, the picture's at pic), with the cells below the band in below_left
-// and below_right; pixels go to out. In the last band row 271 gets only the
-// picture.
-template <Out O, bool Alpha, bool Picture, bool Last>
-inline void morph_column(uint8_t *__restrict col, const uint8_t *__restrict pic, uint32_t below_left,
-                         uint32_t below_right, Uint8 *__restrict out, DriftLanes drift, uint32_t alpha)
+// The cell of a new colour (bits 0-23; bits 24-31 ignored) that keeps byte
+// 3 of the old one. NOTE: with a screen in the same order the colour's bits
+// 0-23 are the pixel's already, and the AND and OR that take them spare GCC
+// the copy of the old cell that an insert into it costs it (one instruction
+// a pixel on MIPS).
+template <Out O> inline uint32_t new_cell(uint32_t old, uint32_t colour)
 {
-    constexpr int SMOOTHED = Last ? BAND - 1 : BAND;
-    const uint8_t *right = col + COLUMN_BYTES;
-    uint32_t cell = cell_at(col);
-    Lanes top = pair(cell, cell_at(right));
-#pragma GCC unroll 16
-    for (int k = 0; k < SMOOTHED; ++k) {
-        const uint32_t next = k + 1 < BAND ? cell_at(col + 4 * (k + 1)) : below_left;
-        const Lanes bottom = pair(next, k + 1 < BAND ? cell_at(right + 4 * (k + 1)) : below_right);
-        const Mix m = mix(top, bottom, Picture ? cell_at(pic + 4 * k) : 0, drift);
-        const uint32_t colour = with_green(m.rb, m.g);
-        put(col + 4 * k, with_colour(cell, colour));
-        if constexpr (O != Out::none)
-            put(out + k * PITCH, pixel_of<O, Alpha>(colour, alpha));
-        cell = next, top = bottom;
-        // NOTE: one row at a time; interleaving them needs more registers than
-        // a MIPS processor has, and GCC then spills and loads cells twice.
-        __asm__ __volatile__("" ::: "memory");
-    }
-    if constexpr (Last && Picture) {
-        const uint32_t sum = add_bytes(cell, cell_at(pic + 4 * (BAND - 1)));
-        put(col + 4 * (BAND - 1), sum);
-        if constexpr (O != Out::none)
-            put(out + (BAND - 1) * PITCH, pixel_of<O, Alpha>(sum, alpha));
-    }
+    if constexpr (O == Out::same)
+        return (old & X) | (colour & 0x00FFFFFF);
+    else
+        return with_colour(old, colour);
 }
 
-// Column x of a band that gets only the picture.
-template <Out O, bool Alpha>
-inline void add_column(uint8_t *__restrict col, const uint8_t *__restrict pic, Uint8 *__restrict out, uint32_t alpha)
-{
-#pragma GCC unroll 16
-    for (int k = 0; k < BAND; ++k) {
-        const uint32_t sum = add_bytes(cell_at(col + 4 * k), cell_at(pic + 4 * k));
-        put(col + 4 * k, sum);
-        put(out + k * PITCH, pixel_of<O, Alpha>(sum, alpha));
-    }
-}
+// ---- a row of a tile
 
-// One band: Morph of columns 0 to 438 (when drifting) with the picture (when
-// given); with a screen also the picture for the other columns, and every pixel.
-template <Out O, bool Alpha, bool Picture, bool Last>
-void band(int y0, const uint8_t *picture, bool drifting, DriftLanes drift, Uint8 *pixels, uint32_t alpha)
+// One row of a tile: Morph of its first M columns, then the picture alone
+// for A more. cells and pic are the row's first cell in the image and in the
+// picture, out its first pixel; the image's next row follows cells. Without
+// Picture, Morph adds drift.
+template <Out O, bool Alpha, bool Picture, int M, int A>
+inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, Uint8 *__restrict out, uint32_t drift,
+                     uint32_t alpha)
 {
-    uint8_t *col = back_buffer[0][y0];
-    const uint8_t *pic = Picture ? picture + 4 * y0 : nullptr;
-    Uint8 *out = O != Out::none ? pixels + y0 * PITCH : nullptr;
-    const auto next = [&] { // one column on, for each pointer there is
-        col += COLUMN_BYTES;
-        if constexpr (Picture)
-            pic += COLUMN_BYTES;
-        if constexpr (O != Out::none)
-            out += 4;
-    };
-    int x = 0;
-    if (drifting) {
-        for (; x < MORPH_COLUMNS; ++x, next()) {
-            // below[x] serves this column and its left neighbour, now done: it
-            // takes this band's top cell, which the band above needs.
-            const uint32_t left = below[x], right = below[x + 1];
-            below[x] = cell_at(col);
-            morph_column<O, Alpha, Picture, Last>(col, pic, left, right, out, drift, alpha);
+    if constexpr (M > 0) {
+        uint32_t cell = cell_at(cells);
+        Lanes left = pair(cell, cell_at(cells + 4));
+        // The right column's two cells and the picture's, loaded a column
+        // ahead so that nothing waits for them.
+        uint32_t ahead = cell_at(cells + COLUMN_BYTES), ahead_below = cell_at(cells + COLUMN_BYTES + 4);
+        uint32_t ahead_add = Picture ? cell_at(pic) : drift;
+#pragma GCC unroll 16
+        for (int x = 0; x < M; ++x) {
+            const uint32_t right_cell = ahead, right_below = ahead_below, add = ahead_add;
+            if (x + 1 < M) {
+                ahead = cell_at(cells + COLUMN_BYTES * (x + 2));
+                ahead_below = cell_at(cells + COLUMN_BYTES * (x + 2) + 4);
+                if constexpr (Picture)
+                    ahead_add = cell_at(pic + COLUMN_BYTES * (x + 1));
+            }
+            const Lanes right = pair(right_cell, right_below);
+            const uint32_t colour = mean_plus(left, right, add);
+            put(cells + COLUMN_BYTES * x, new_cell<O>(cell, colour));
+            if constexpr (O != Out::none)
+                put(out + 4 * x, pixel_of<O, Alpha>(colour, alpha));
+            cell = right_cell, left = right;
+            // NOTE: one column at a time; interleaving them needs more registers
+            // than a MIPS processor has, and GCC then spills and loads cells twice.
+            __asm__ __volatile__("" ::: "memory");
         }
-        below[MORPH_COLUMNS] = cell_at(col);
     }
-    if constexpr (O != Out::none)
-        for (; x < SCREEN_W; ++x, next())
-            add_column<O, Alpha>(col, pic, out, alpha);
+    if constexpr (A > 0) {
+        uint32_t ahead = cell_at(cells + COLUMN_BYTES * M), ahead_add = cell_at(pic + COLUMN_BYTES * M);
+#pragma GCC unroll 16
+        for (int x = M; x < M + A; ++x) {
+            const uint32_t cell = ahead, add = ahead_add;
+            if (x + 1 < M + A) {
+                ahead = cell_at(cells + COLUMN_BYTES * (x + 1));
+                ahead_add = cell_at(pic + COLUMN_BYTES * (x + 1));
+            }
+            const uint32_t sum = add_bytes(cell, add);
+            put(cells + COLUMN_BYTES * x, sum);
+            if constexpr (O != Out::none)
+                put(out + 4 * x, pixel_of<O, Alpha>(sum, alpha));
+            __asm__ __volatile__("" ::: "memory");
+        }
+    }
 }
 
-template <Out O, bool Alpha, bool Picture>
-void bands(const uint8_t *picture, Drift drift, Uint8 *pixels, uint32_t alpha)
+// One tile: columns x0 to x0 + 15 and rows y0 to y0 + 15 of the image, the
+// picture and the screen, M of the columns in Morph's block and A more with
+// only the picture. In the last tile of a strip (Last) row 271 gets only the
+// picture.
+template <Out O, bool Alpha, bool Picture, int M, int A, bool Last>
+inline void tile(int x0, int y0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
 {
-    const DriftLanes lanes = {drift.word & RB, drift.word >> 8 & 0xFF};
-    band<O, Alpha, Picture, true>(SCREEN_H - BAND, picture, drift.any, lanes, pixels, alpha);
-    for (int y0 = SCREEN_H - 2 * BAND; y0 >= 0; y0 -= BAND)
-        band<O, Alpha, Picture, false>(y0, picture, drift.any, lanes, pixels, alpha);
+    uint8_t *cells = back_buffer[x0][y0];
+    const uint8_t *pic = Picture ? picture + x0 * COLUMN_BYTES + 4 * y0 : nullptr;
+    Uint8 *out = O != Out::none ? pixels + y0 * pitch + 4 * x0 : nullptr;
+    for (int k = 0; k < (Last ? TILE_ROWS - 1 : TILE_ROWS); ++k) {
+        tile_row<O, Alpha, Picture, M, A>(cells, pic, out, drift, alpha);
+        cells += 4;
+        if constexpr (Picture)
+            pic += 4;
+        if constexpr (O != Out::none)
+            out += pitch;
+    }
+    if constexpr (Last && Picture)
+        tile_row<O, Alpha, Picture, 0, M + A>(cells, pic, out, drift, alpha);
+}
+
+// One strip, top to bottom.
+template <Out O, bool Alpha, bool Picture, int M, int A>
+void strip(int x0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+{
+    int y0 = 0;
+    for (; y0 < SCREEN_H - TILE_ROWS; y0 += TILE_ROWS)
+        tile<O, Alpha, Picture, M, A, false>(x0, y0, picture, pixels, pitch, drift, alpha);
+    tile<O, Alpha, Picture, M, A, M != 0>(x0, y0, picture, pixels, pitch, drift, alpha);
+}
+
+// ---- strips of other widths
+
+// A row of a strip as tile_row, with the counts m and a given when it runs.
+template <Out O, bool Alpha, bool Picture>
+void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, uint32_t drift, uint32_t alpha)
+{
+    if (m > 0) {
+        uint32_t cell = cell_at(cells);
+        Lanes left = pair(cell, cell_at(cells + 4));
+        for (int x = 0; x < m; ++x) {
+            const uint8_t *right_column = cells + COLUMN_BYTES * (x + 1);
+            const uint32_t right_cell = cell_at(right_column);
+            const Lanes right = pair(right_cell, cell_at(right_column + 4));
+            const uint32_t colour = mean_plus(left, right, Picture ? cell_at(pic + COLUMN_BYTES * x) : drift);
+            put(cells + COLUMN_BYTES * x, new_cell<O>(cell, colour));
+            if constexpr (O != Out::none)
+                put(out + 4 * x, pixel_of<O, Alpha>(colour, alpha));
+            cell = right_cell, left = right;
+        }
+    }
+    for (int x = m; x < m + a; ++x) {
+        const uint32_t sum = add_bytes(cell_at(cells + COLUMN_BYTES * x), cell_at(pic + COLUMN_BYTES * x));
+        put(cells + COLUMN_BYTES * x, sum);
+        if constexpr (O != Out::none)
+            put(out + 4 * x, pixel_of<O, Alpha>(sum, alpha));
+    }
+}
+
+// The strip of the m + a columns from x0, m of them in Morph's block: at the
+// screen's sides, and where Morph's block ends, when the strips start where
+// the screen's lines do.
+template <Out O, bool Alpha, bool Picture>
+void any_strip(int x0, int m, int a, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+{
+    uint8_t *cells = back_buffer[x0][0];
+    const uint8_t *pic = Picture ? picture + x0 * COLUMN_BYTES : nullptr;
+    Uint8 *out = O != Out::none ? pixels + 4 * x0 : nullptr;
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const bool last = y == MORPH_ROWS; // row 271 gets only the picture
+        if (!last || Picture)
+            any_row<O, Alpha, Picture>(cells, pic, out, last ? 0 : m, last ? m + a : a, drift, alpha);
+        cells += 4;
+        if constexpr (Picture)
+            pic += 4;
+        if constexpr (O != Out::none)
+            out += pitch;
+    }
+}
+
+// The columns of the first strip, so that the others start where the
+// screen's lines do and each row of a tile writes one line whole. When the
+// pitch is not a multiple of 64 bytes the rows start at different places in
+// their lines, and the strips start at column 0.
+int first_strip(const Uint8 *pixels, int pitch)
+{
+    constexpr int LINE = 4 * TILE;
+    const int into = static_cast<int>(reinterpret_cast<uintptr_t>(pixels) % LINE) / 4; // pixels into a line
+    return pixels && pitch % LINE == 0 ? (TILE - into) % TILE : 0;
+}
+
+// With Drifting, Morph of columns 0 to 438 with the picture (when given) or
+// the drift; with a screen also the picture for the other columns, and every
+// pixel. Without Drifting, the picture alone.
+template <Out O, bool Alpha, bool Picture, bool Drifting>
+void strips(const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+{
+    constexpr bool SCREEN = O != Out::none;
+    const auto morphed = [](int x0, int w) { return Drifting ? std::max(0, std::min(w, MORPH_COLUMNS - x0)) : 0; };
+    const auto any = [&](int x0, int w) {
+        const int m = morphed(x0, w);
+        if (SCREEN || m > 0)
+            any_strip<O, Alpha, Picture>(x0, m, SCREEN ? w - m : 0, picture, pixels, pitch, drift, alpha);
+    };
+    int x0 = first_strip(pixels, pitch);
+    if (x0 > 0)
+        any(0, x0);
+    for (; x0 + TILE <= SCREEN_W; x0 += TILE) {
+        const int m = morphed(x0, TILE);
+        if (m == TILE)
+            strip<O, Alpha, Picture, TILE, 0>(x0, picture, pixels, pitch, drift, alpha);
+        else if (m == EDGE_COLUMNS && x0 == EDGE_STRIP * TILE)
+            strip<O, Alpha, Picture, EDGE_COLUMNS, SCREEN ? TILE - EDGE_COLUMNS : 0>(x0, picture, pixels, pitch,
+                                                                                    drift, alpha);
+        else if (m == 0 && SCREEN)
+            strip<O, Alpha, Picture, 0, TILE>(x0, picture, pixels, pitch, drift, alpha);
+        else if (m > 0 || SCREEN)
+            any(x0, TILE);
+    }
+    if (x0 < SCREEN_W)
+        any(x0, SCREEN_W - x0);
 }
 
 template <Out O>
-void frame_as(const uint8_t *picture, Drift drift, Uint8 *pixels, Uint32 alpha)
+void frame_as(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, Uint32 alpha)
 {
-    if (alpha)
-        bands<O, true, true>(picture, drift, pixels, alpha);
+    if (drifting && alpha)
+        strips<O, true, true, true>(picture, pixels, pitch, 0, alpha);
+    else if (drifting)
+        strips<O, false, true, true>(picture, pixels, pitch, 0, 0);
+    else if (alpha)
+        strips<O, true, true, false>(picture, pixels, pitch, 0, alpha);
     else
-        bands<O, false, true>(picture, drift, pixels, 0);
+        strips<O, false, true, false>(picture, pixels, pitch, 0, 0);
 }
 
 // ---- the form's table
@@ -235,9 +324,9 @@ void frame_as(const uint8_t *picture, Drift drift, Uint8 *pixels, Uint32 alpha)
 void morph(const uint8_t *picture, uint32_t drift)
 {
     if (picture)
-        bands<Out::none, false, true>(picture, {true, drift}, nullptr, 0);
+        strips<Out::none, false, true, true>(picture, nullptr, 0, 0, 0);
     else
-        bands<Out::none, false, false>(nullptr, {true, drift}, nullptr, 0);
+        strips<Out::none, false, false, true>(nullptr, nullptr, 0, drift, 0);
 }
 
 void add(uint8_t *cells, const uint8_t *picture, int count)
@@ -246,21 +335,29 @@ void add(uint8_t *cells, const uint8_t *picture, int count)
         put(cells + i, add_bytes(cell_at(cells + i), cell_at(picture + i)));
 }
 
-// Takes a screen whose rows are 480 whole words apart, which is every 480 x
-// 272 32-bit surface SDL makes in memory; frame.cpp gives only word-aligned ones.
-bool frame_words(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+// Rows that start anywhere: each pixel stored as bytes.
+void copy_words(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
 {
-    if (pitch != PITCH)
-        return false;
+    for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP)
+        if (reversed)
+            copy_strip<4>(pixels, pitch, x0, SCREEN_H,
+                          [alpha](const uint8_t *cell) { return reversed_order_pixel(load(cell), alpha); });
+        else
+            copy_strip<4>(pixels, pitch, x0, SCREEN_H,
+                          [alpha](const uint8_t *cell) { return same_order_pixel(load(cell), alpha); });
+}
+
+// Rows that start on a word, any pitch.
+void frame_words(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+{
     if (reversed)
-        frame_as<Out::reversed>(picture, drift, pixels, alpha);
+        frame_as<Out::reversed>(picture, drifting, pixels, pitch, alpha);
     else
-        frame_as<Out::same>(picture, drift, pixels, alpha);
-    return true;
+        frame_as<Out::same>(picture, drifting, pixels, pitch, alpha);
 }
 
 } // namespace
 
-const Form portable_form = {"portable", nullptr, morph, add, nullptr, frame_words};
+const Form portable_form = {"portable", nullptr, morph, add, copy_words, frame_words, true, Block::green_high};
 
 } // namespace frame

@@ -1,6 +1,7 @@
 // forms.h: what the frame step's files share inside the effect unit: packed
-// cells, the prepared pictures, the screen mapping, and the table of functions
-// that each form of the frame step (portable, SSE2, AVX2) fills in.
+// cells, the prepared pictures, the screen mapping with the frame step's plan
+// for a screen, the palette's table, and the table of functions that each form
+// of the frame step (portable, SSE2, AVX2) fills in.
 //
 // A packed cell is a cell of the working image read as one 32-bit word on a
 // little-endian machine: red in the lowest byte, then green, blue and byte 3.
@@ -23,6 +24,9 @@ constexpr int MORPH_COLUMNS = 439;
 constexpr int MORPH_ROWS = 271;
 constexpr int CELLS = SCREEN_W * SCREEN_H;
 constexpr int COLUMN_BYTES = SCREEN_H * 4; // from one column of cells to the next
+// Columns per strip of a screen copy: 64 bytes, one cache line, of a 32-bit row.
+constexpr int STRIP = 16;
+static_assert(SCREEN_W % STRIP == 0, "whole strips");
 
 // Byte lanes of a packed cell: red and blue, green, byte 3.
 constexpr uint32_t RB = 0x00FF00FF, G = 0x0000FF00, X = 0xFF000000;
@@ -39,6 +43,27 @@ inline void store(uint8_t *p, uint32_t w)
     std::memcpy(p, &w, 4);
 }
 
+// The same for a cell of the working image or a prepared copy, which starts
+// on a word. NOTE: may_alias lets a word stand for the bytes; memcpy gives
+// MIPS unaligned loads and stores (lwl/lwr, swl/swr) for an uint8_t pointer.
+using Word = uint32_t __attribute__((may_alias));
+
+inline uint32_t cell_at(const uint8_t *p)
+{
+    return *reinterpret_cast<const Word *>(p);
+}
+
+inline void put(uint8_t *p, uint32_t w)
+{
+    *reinterpret_cast<Word *>(p) = w;
+}
+
+// Adds four bytes to four bytes, each wrapping on its own.
+inline uint32_t add_bytes(uint32_t a, uint32_t b)
+{
+    return ((a & 0x7F7F7F7F) + (b & 0x7F7F7F7F)) ^ ((a ^ b) & 0x80808080);
+}
+
 // The drift of the first set selector: per channel +1 or -1 (255) as bytes of
 // a packed cell, byte 3 zero. None set: Morph changes nothing.
 struct Drift {
@@ -49,19 +74,52 @@ Drift current_drift();
 
 // ---- pictures.cpp
 
+// How a form takes the prepared cells of Morph's block: as the picture's
+// cells, or with green moved to byte 3 (red, 0, blue, green), which the
+// portable form adds to both of its lane sums without masking them.
+enum class Block {
+    cells,
+    green_high,
+};
+
 // The 480 x 272 cells that getpixel() gives for picture's top-left, laid out
 // like the working image, when picture is one that Init prepared; else null.
-const uint8_t *prepared_copy(const SDL_Surface *picture);
+// In Morph's block each cell has drift added too, byte by byte (drift 0: the
+// picture's own cells), and is laid out as block says. Made again when drift
+// or block differ from the last asked of that picture. NOTE: a block cell is
+// then all that the frame step adds to the mean of a block, since additions
+// of bytes wrap in any order.
+const uint8_t *prepared_copy(const SDL_Surface *picture, uint32_t drift, Block block);
+
+// A packed cell in a block layout, and back.
+inline uint32_t to_block(uint32_t cell, Block block)
+{
+    return block == Block::green_high ? (cell & RB) | (cell & G) << 16 : cell;
+}
+inline uint32_t from_block(uint32_t cell, Block block)
+{
+    return block == Block::green_high ? (cell & RB) | (cell >> 16 & G) : cell;
+}
 
 // ---- screen.cpp
 
 // How the screen's format turns a cell into a pixel value (SDL_MapRGB's).
 enum class Mapping {
-    palette,        // SDL_MapRGB's palette search, or a table that gives its answers
+    nearest,        // a palette: a table that gives SDL_MapRGB's answers (nearest.cpp)
+    palette,        // a palette: SDL_MapRGB's search, per pixel
     tables,         // the OR of three tables of one-channel values
     same_order,     // 8-bit channels, red lowest: the packed cell, byte 3 replaced by alpha
     reversed_order, // 8-bit channels, red in bits 16-23: red and blue trade places
 };
+
+// How a frame step draws into a screen, chosen once per screen and form.
+enum class Plan {
+    one_pass,      // Morph, the picture and the copy together (Form::frame_words)
+    add_then_copy, // Morph with the picture over the image, then whole words to the screen (Form::copy_words)
+    mapped_copy,   // Morph with the picture, then every pixel through the mapping (copy_mapped)
+};
+
+struct Form;
 
 struct ScreenMapping {
     SDL_PixelFormat format; // the fields the tables were built from
@@ -69,10 +127,20 @@ struct ScreenMapping {
     Mapping kind;
     Uint32 alpha; // what SDL_MapRGB ORs into every pixel
     Uint32 r[256], g[256], b[256];
+    // The frame step's plan for the screen it was last made for: its size,
+    // its pitch, where its pixels start within a word, and the form.
+    Plan plan;
+    int w, h, pitch;
+    uintptr_t offset;
+    const Form *form;
 };
 
 // The mapping for format, rebuilt only when its fields (or palette) change.
 const ScreenMapping &mapping_for(SDL_PixelFormat *format);
+
+// The mapping for screen's format with the plan for screen (its pixels, as
+// locked, at pixels) in form, each made again only when what it depends on changes.
+const ScreenMapping &planned_for(const SDL_Surface *screen, const Uint8 *pixels, const Form *form);
 
 // SDL_MapRGB, and from the masks where SDL 1.2 can't (channels over 8 bits).
 Uint32 map_rgb(SDL_PixelFormat *format, Uint8 r, Uint8 g, Uint8 b);
@@ -89,6 +157,143 @@ bool whole_words(const SDL_Surface *surface, const ScreenMapping &m);
 // every pixel as m gives it for format: any depth, any mapping.
 void copy_mapped(Uint8 *pixels, int pitch, int bytes, int w, int h, SDL_PixelFormat *format, const ScreenMapping &m);
 
+// Every pixel of the w x h top-left, a strip of columns at a time, row by row:
+// each strip's rows are whole cache lines of a 32-bit screen. map gives a
+// pixel value for a cell; store puts a value of Bytes bytes, lowest first.
+template <int Bytes> inline void store_pixel(Uint8 *p, Uint32 value)
+{
+    if constexpr (Bytes == 1) {
+        *p = static_cast<Uint8>(value);
+    } else if constexpr (Bytes == 2) {
+        const Uint16 v = static_cast<Uint16>(value);
+        std::memcpy(p, &v, 2);
+    } else if constexpr (Bytes == 3) { // lowest-order byte first, as setpixel()
+        p[0] = static_cast<Uint8>(value);
+        p[1] = static_cast<Uint8>(value >> 8);
+        p[2] = static_cast<Uint8>(value >> 16);
+    } else {
+        std::memcpy(p, &value, 4);
+    }
+}
+
+// One strip of 16 columns from x0, h rows: a fixed count the compiler unrolls.
+template <int Bytes, class Map> inline void copy_strip(Uint8 *pixels, int pitch, int x0, int h, Map map)
+{
+    for (int y = 0; y < h; ++y) {
+        Uint8 *out = pixels + y * pitch + x0 * Bytes;
+        const uint8_t *cell = back_buffer[x0][y];
+#pragma GCC unroll 16
+        for (int i = 0; i < STRIP; ++i)
+            store_pixel<Bytes>(out + i * Bytes, map(cell + i * COLUMN_BYTES));
+    }
+}
+
+template <int Bytes, class Map> void copy_strips(Uint8 *pixels, int pitch, int w, int h, Map map)
+{
+    int x0 = 0;
+    for (; x0 + STRIP <= w; x0 += STRIP)
+        copy_strip<Bytes>(pixels, pitch, x0, h, map);
+    for (int y = 0; y < h && x0 < w; ++y) { // the columns of a part strip
+        Uint8 *out = pixels + y * pitch + x0 * Bytes;
+        for (int x = x0; x < w; ++x, out += Bytes)
+            store_pixel<Bytes>(out, map(back_buffer[x][y]));
+    }
+}
+
+// The pixel of a packed cell on a 32-bit screen of 8-bit channels, red lowest
+// or (reversed) in bits 16-23, with alpha ORed in.
+inline Uint32 same_order_pixel(uint32_t cell, Uint32 alpha)
+{
+    return (cell & ~X) | alpha;
+}
+inline Uint32 reversed_order_pixel(uint32_t cell, Uint32 alpha)
+{
+    return (__builtin_bswap32(cell) >> 8) | alpha;
+}
+
+// ---- nearest.cpp: the palette's nearest colours
+
+// The table nearest_table() makes for a palette, valid until the palette
+// changes. Colours fall into 8 x 8 x 8 cells; a cell (red cell, green cell,
+// blue cell) keeps the entries that can be SDL_MapRGB's answer in it.
+constexpr int CELL_SHIFT = 3;
+constexpr int CELL_COLOURS = 1 << (3 * CELL_SHIFT);
+struct NearestTable {
+    // Per cell: two candidates in palette order in the low bytes, the second
+    // repeated when there is one; or in the high 16 bits 1 + the number of
+    // its quad; or with bit 31 set the number of its block.
+    const uint32_t *cells;
+    const uint32_t *quads;   // four candidates as cells hold two, the last repeated when there are fewer
+    const Uint8 *blocks;     // a block: the answer for each colour of a cell, red, green, blue
+    const uint64_t *reverse; // per entry: blue | green << 21 | red << 42
+    const int32_t *keys;     // per entry: (red^2 + green^2 + blue^2 + 390150) << 8 | entry
+};
+
+inline uint32_t nearest_cell(Uint8 r, Uint8 g, Uint8 b)
+{
+    constexpr int SIDE = 256 >> CELL_SHIFT;
+    return ((uint32_t{r} >> CELL_SHIFT) * SIDE + (g >> CELL_SHIFT)) * SIDE + (b >> CELL_SHIFT);
+}
+
+inline uint32_t place_in_cell(Uint8 r, Uint8 g, Uint8 b)
+{
+    constexpr uint32_t LOW = (1u << CELL_SHIFT) - 1;
+    return (r & LOW) << (2 * CELL_SHIFT) | (g & LOW) << CELL_SHIFT | (b & LOW);
+}
+
+// A colour spread out for nearest_key: red | green << 21 | blue << 42.
+inline uint64_t spread(Uint8 r, Uint8 g, Uint8 b)
+{
+    return r | uint64_t{g} << 21 | uint64_t{b} << 42;
+}
+
+// Candidate slot k of a cell entry or quad as a key: the squared distance to
+// the colour, less the colour's own square (the same for every entry) plus
+// 390150 so that it stays positive, shifted over the entry. The smaller of
+// two keys is the nearer entry, or of equally near ones the first in the
+// palette, as SDL's search gives it (the slots hold entries in palette order).
+// NOTE: the distance is E^2 - 2 c.E + c^2, and one multiply gives c.E: of the
+// spread colour by the reversed entry, bits 42-59 are rR + gG + bB, and the
+// other terms stay below bit 42 or reach only bit 63.
+inline int nearest_key(const NearestTable &t, uint32_t e, int k, uint64_t colour)
+{
+    const uint32_t i = e >> (8 * k) & 255;
+    return t.keys[i] - static_cast<int>((colour * t.reverse[i]) >> 33 & 0x7FFFE00); // 2 c.E << 8
+}
+
+// The smaller, without a branch (keys are below 2^28): random colours would
+// mispredict one in two.
+inline int smaller_key(int a, int b)
+{
+    const int d = b - a;
+    return a + (d & (d >> 31));
+}
+
+// SDL's answer for a colour, from the cell's two slots, its quad or its
+// block. NOTE: most cells hold two, so the branches mostly go one way.
+inline Uint8 nearest_pixel(const NearestTable &t, Uint8 r, Uint8 g, Uint8 b)
+{
+    uint32_t e = t.cells[nearest_cell(r, g, b)];
+    const uint64_t c = spread(r, g, b);
+    if (e >> 16 == 0)
+        return static_cast<Uint8>(smaller_key(nearest_key(t, e, 0, c), nearest_key(t, e, 1, c)));
+    if (e >> 31)
+        return t.blocks[(e >> 16 & 0x7FFF) * CELL_COLOURS + place_in_cell(r, g, b)];
+    e = t.quads[(e >> 16) - 1];
+    const int k01 = smaller_key(nearest_key(t, e, 0, c), nearest_key(t, e, 1, c));
+    const int k23 = smaller_key(nearest_key(t, e, 2, c), nearest_key(t, e, 3, c));
+    return static_cast<Uint8>(smaller_key(k01, k23));
+}
+
+// Makes the table for format's palette when its colours changed since the
+// last one; true when that table gives SDL_MapRGB's answers for every colour.
+bool nearest_table(SDL_PixelFormat *format);
+NearestTable nearest_view();
+
+// The w x h top-left of the working image into an 8-, 16-, 24- or 32-bit
+// surface's pixels as palette entries, through the table.
+void copy_nearest(Uint8 *pixels, int pitch, int bytes, int w, int h);
+
 // ---- the forms
 
 // One form of the frame step's inner work. Every form gives the bytes the
@@ -96,19 +301,27 @@ void copy_mapped(Uint8 *pixels, int pitch, int bytes, int w, int h, SDL_PixelFor
 struct Form {
     const char *name;
     bool (*usable)(); // the processor runs it; null: every one does
-    // Morph of columns 0 to 438 with a drift, adding picture's prepared cells
-    // in those columns on the way when picture is not null.
+    // Morph of columns 0 to 438. Without a picture it adds the drift, laid
+    // out as block says; with one it adds picture's prepared cells in those
+    // columns instead, which hold the drift already (prepared_copy).
     void (*morph)(const uint8_t *picture, uint32_t drift);
     // Adds count prepared cells to as many cells, byte by byte, wrapping.
     void (*add)(uint8_t *cells, const uint8_t *picture, int count);
     // The whole image into a 480 x 272 32-bit screen that takes whole words
-    // (red in bits 16-23 when reversed), each ORed with alpha; null: copy_mapped.
+    // (red in bits 16-23 when reversed), each ORed with alpha, its rows pitch
+    // bytes apart.
     void (*copy_words)(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
-    // Morph, the picture and the copy into such a screen, its rows starting on
-    // a word, in one pass; false (having done nothing) for a screen it doesn't
-    // take. Null: none.
-    bool (*frame_words)(const uint8_t *picture, Drift drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
+    // Morph (when drifting), the picture and the copy into such a screen in
+    // one pass; picture as prepared_copy gives it for the drift.
+    void (*frame_words)(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
+    // frame_words takes only rows that start on a word (pixels and pitch
+    // multiples of 4); else rows that start anywhere.
+    bool word_rows;
+    Block block; // how morph and frame_words take a picture's block cells, and the drift without one
 };
+
+// The form in use (frame.cpp).
+const Form &frame_form_in_use();
 
 // Each in its own file; a build that compiles the SSE2 or the AVX2 file says
 // so with OMSS_FORM_SSE2 or OMSS_FORM_AVX2 (see sources.cmake).

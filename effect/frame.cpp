@@ -1,7 +1,8 @@
 // frame.cpp: the working image, the drift selectors and the frame step, which
 // call through the table of one form (portable, SSE2 or AVX2), chosen once for
-// the processor at start. The forms, the pictures and the screen mapping have
-// files of their own; a build compiles only the forms its compiler targets.
+// the processor at start, and follow the plan made once for the screen. The
+// forms, the pictures, the screen mapping and the palette's table have files
+// of their own; a build compiles only the forms its compiler targets.
 #include "forms.h"
 
 #include "pixelbuffer.h"
@@ -64,12 +65,12 @@ const Form *runnable_form(const char *name)
     return nullptr;
 }
 
-// Morph over the whole image, adding the picture's prepared cells on the way when given.
-void morph_and_add(const uint8_t *picture)
+// Morph over the whole image with the drift, adding the picture's prepared
+// cells on the way when given (prepared for that drift).
+void morph_and_add(const uint8_t *picture, Drift drift)
 {
-    const Drift drift = current_drift();
     if (drift.any)
-        form->morph(picture, drift.word);
+        form->morph(picture, to_block(drift.word, form->block));
     if (picture && drift.any) // the columns Morph doesn't reach
         form->add(back_buffer[MORPH_COLUMNS][0], picture + MORPH_COLUMNS * COLUMN_BYTES,
                   (SCREEN_W - MORPH_COLUMNS) * SCREEN_H);
@@ -78,6 +79,11 @@ void morph_and_add(const uint8_t *picture)
 }
 
 } // namespace
+
+const Form &frame::frame_form_in_use()
+{
+    return *form;
+}
 
 const char *frame_form()
 {
@@ -99,15 +105,17 @@ bool use_frame_form(const char *name)
 
 void Morph()
 {
-    morph_and_add(nullptr);
+    morph_and_add(nullptr, current_drift());
 }
 
 void Blend(SDL_Surface *picture)
 {
-    lock(picture);
-    if (const uint8_t *copy = prepared_copy(picture)) {
+    if (const uint8_t *copy = prepared_copy(picture, 0, Block::cells)) { // the picture itself isn't read
         form->add(back_buffer[0][0], copy, CELLS);
-    } else if (depth_bytes(picture->format->BitsPerPixel) == 3) { // only 24-bit pixels give components
+        return;
+    }
+    lock(picture);
+    if (depth_bytes(picture->format->BitsPerPixel) == 3) { // only 24-bit pixels give components
         assert(picture->w >= SCREEN_W && picture->h >= SCREEN_H);
         const SDL_PixelFormat *f = picture->format;
         const int r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;
@@ -126,61 +134,57 @@ void Blend(SDL_Surface *picture)
     unlock(picture);
 }
 
-namespace {
-
-// CopyBuffer with the mapping of the screen's format already in hand.
-void copy_into(SDL_Surface *surface, const ScreenMapping &m)
+void CopyBuffer(SDL_Surface *surface)
 {
+    assert(front);
+    const ScreenMapping &m = mapping_for(front->format); // NOTE: the screen's format, whatever the destination
     Uint8 *pixels = lock(surface);
     if (pixels) {
         // A larger destination gets the top-left 480 x 272: nothing outside the image is read.
         const int w = std::min(surface->w, SCREEN_W), h = std::min(surface->h, SCREEN_H);
-        const int pitch = surface->pitch;
-        if (form->copy_words && whole_words(surface, m) && w == SCREEN_W && h == SCREEN_H)
-            form->copy_words(pixels, pitch, m.kind == Mapping::reversed_order, m.alpha);
+        if (whole_words(surface, m) && w == SCREEN_W && h == SCREEN_H)
+            form->copy_words(pixels, surface->pitch, m.kind == Mapping::reversed_order, m.alpha);
         else
-            copy_mapped(pixels, pitch, depth_bytes(surface->format->BitsPerPixel), w, h, front->format, m);
+            copy_mapped(pixels, surface->pitch, depth_bytes(surface->format->BitsPerPixel), w, h, front->format, m);
     }
     unlock(surface);
-}
-
-} // namespace
-
-void CopyBuffer(SDL_Surface *surface)
-{
-    assert(front);
-    copy_into(surface, mapping_for(front->format)); // NOTE: the screen's format, whatever the destination
 }
 
 void VennickSaysOmbrelIt(SDL_Surface *)
 {
     // NOTE: Morph draws no random number, so drawing the picture first keeps the sequence.
     SDL_Surface *picture = img[std::rand() % PICTURES];
-    const uint8_t *copy = prepared_copy(picture);
-    if (!copy) {
+    const Drift drift = current_drift();
+    // Without a drift nothing is smoothed, and the picture's cells are added as they are.
+    const uint8_t *copy =
+        drift.any ? prepared_copy(picture, drift.word, form->block) : prepared_copy(picture, 0, Block::cells);
+    if (!copy) { // a picture Init didn't prepare: read through its surface
         Morph();
         Blend(picture);
         CopyBuffer(front);
         return;
     }
-    lock(picture);
-    // On a whole 32-bit screen of whole-byte channels, its rows starting on a
-    // word, a form may do the three steps in one pass.
-    const ScreenMapping &m = mapping_for(front->format);
-    if (form->frame_words && front->w == SCREEN_W && front->h == SCREEN_H && whole_words(front, m)) {
-        Uint8 *pixels = lock(front);
-        const bool done = pixels && reinterpret_cast<uintptr_t>(pixels) % 4 == 0 && front->pitch % 4 == 0 &&
-                          form->frame_words(copy, current_drift(), pixels, front->pitch,
-                                            m.kind == Mapping::reversed_order, m.alpha);
+    Uint8 *pixels = lock(front);
+    if (!pixels) { // the image goes on even when the screen can't be drawn
+        morph_and_add(copy, drift);
         unlock(front);
-        if (!pixels)
-            morph_and_add(copy); // the image goes on even when the screen can't be drawn
-        if (done || !pixels) {
-            unlock(picture);
-            return;
-        }
+        return;
     }
-    morph_and_add(copy); // Morph and Blend in one pass over the image
-    unlock(picture);
-    copy_into(front, m);
+    const ScreenMapping &m = planned_for(front, pixels, form);
+    const bool reversed = m.kind == Mapping::reversed_order;
+    switch (m.plan) {
+    case Plan::one_pass:
+        form->frame_words(copy, drift.any, pixels, front->pitch, reversed, m.alpha);
+        break;
+    case Plan::add_then_copy:
+        morph_and_add(copy, drift);
+        form->copy_words(pixels, front->pitch, reversed, m.alpha);
+        break;
+    case Plan::mapped_copy:
+        morph_and_add(copy, drift);
+        copy_mapped(pixels, front->pitch, depth_bytes(front->format->BitsPerPixel), std::min(front->w, SCREEN_W),
+                    std::min(front->h, SCREEN_H), front->format, m);
+        break;
+    }
+    unlock(front);
 }

@@ -26,10 +26,34 @@ using files::set_error;
 constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
 
 // The pictures' top-left 480 x 272 as cells (red, green, blue, 0), column-major
-// like the working image, made by Init; prepared_from[i] is the surface copy i
-// was made from. NOTE: the pictures must not change after Init.
-alignas(64) uint8_t prepared[PICTURES][SCREEN_W][SCREEN_H][4];
+// like the working image, made by Init, with prepared_drift[i] added to copy
+// i in Morph's block and laid out there as prepared_block[i] says;
+// prepared_from[i] is the surface copy i was made from. NOTE: the pictures
+// must not change after Init.
+using Copy = uint8_t[SCREEN_W][SCREEN_H][4];
+Copy *prepared[PICTURES]; // in copy_room, placed by place_copies()
+uint32_t prepared_drift[PICTURES];
+Block prepared_block[PICTURES];
 SDL_Surface *prepared_from[PICTURES];
+
+// NOTE: copy i starts 2 + i KB past a multiple of 8 KB from the working
+// image. In a 16 KB 2-way data cache (8 KB a way, the handheld's) the lines of
+// 17 columns side by side in the image and of 16 in a copy then never share a
+// set, whatever the row: the frame step's one pass keeps those of a tile in
+// the cache while the screen's lines pass through. Nor do the four copies'
+// lines of one cell share a set with each other or the image's, which Init's
+// fill reads and writes together.
+constexpr size_t WAY = 8192, SHIFT = 1024;
+constexpr size_t COPY_BYTES = (sizeof(Copy) + WAY - 1) / WAY * WAY + SHIFT;
+alignas(64) uint8_t copy_room[PICTURES * COPY_BYTES + WAY];
+
+void place_copies()
+{
+    const uintptr_t image = reinterpret_cast<uintptr_t>(back_buffer), room = reinterpret_cast<uintptr_t>(copy_room);
+    const size_t first = (image + 2 * SHIFT - room) % WAY;
+    for (int i = 0; i < PICTURES; ++i)
+        prepared[i] = reinterpret_cast<Copy *>(copy_room + first + i * COPY_BYTES);
+}
 
 constexpr std::size_t HEAD = 64; // enough of a BMP for its sizes: 14 bytes, then 40 of the picture's header
 
@@ -173,37 +197,96 @@ SDL_Surface *load_picture(const char *name)
     return converted;
 }
 
+constexpr int TILE_ROWS = 16; // rows of a tile of the copy: one cache line of each of its columns
+
 // Copy i of picture i: the bytes getpixel() gives for its top-left 480 x 272.
+// NOTE: in tiles of 16 x 16 pixels: a tile's 16 rows of the picture and the
+// 16 column lines of the copy it fills stay in a small cache, where row by row
+// each line of the copy would be fetched 16 times.
 void prepare(int i)
 {
+    static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
     SDL_Surface *picture = img[i];
     lock(picture);
     const SDL_PixelFormat *f = picture->format;
     const int r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;
     const bool bmp_order = r == 2 && g == 1 && b == 0; // as SDL loads 24-bit BMPs: blue first
-    for (int y = 0; y < SCREEN_H; ++y) {
-        const Uint8 *row = static_cast<const Uint8 *>(picture->pixels) + y * picture->pitch;
-        int x = 0;
-        if (bmp_order) // a word from each pixel: blue, green, red and the next pixel's first byte
-#pragma GCC unroll 4
-            for (; x < SCREEN_W - 1; ++x)
-                store(prepared[i][x][y], __builtin_bswap32(load(row + 3 * x)) >> 8);
-        for (; x < SCREEN_W; ++x) {
-            const Uint8 *p = row + 3 * x;
-            store(prepared[i][x][y], static_cast<uint32_t>(p[r] | p[g] << 8 | p[b] << 16));
-        }
-    }
+    const Uint8 *pixels = static_cast<const Uint8 *>(picture->pixels);
+    const int pitch = picture->pitch;
+    for (int y0 = 0; y0 < SCREEN_H; y0 += TILE_ROWS)
+        for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP)
+            for (int x = x0; x < x0 + STRIP; ++x) {
+                const Uint8 *p = pixels + y0 * pitch + 3 * x;
+                uint8_t *cell = (*prepared[i])[x][y0];
+                // A word from each pixel: blue, green, red and the next pixel's first byte.
+                if (bmp_order && x < SCREEN_W - 1)
+#pragma GCC unroll 16
+                    for (int k = 0; k < TILE_ROWS; ++k)
+                        put(cell + 4 * k, __builtin_bswap32(load(p + k * pitch)) >> 8);
+                else
+                    for (int k = 0; k < TILE_ROWS; ++k, p += pitch)
+                        put(cell + 4 * k, static_cast<uint32_t>(p[r] | p[g] << 8 | p[b] << 16));
+            }
     unlock(picture);
     prepared_from[i] = picture;
+    prepared_drift[i] = 0;
+    prepared_block[i] = Block::cells;
+}
+
+// The four bytes of a less b, each wrapping on its own.
+uint32_t less_bytes(uint32_t a, uint32_t b)
+{
+    return add_bytes(a, add_bytes(~b, 0x01010101));
+}
+
+// Each component of each cell comes from its own picture, drawn in the
+// order x, y, red, green, blue: the same draws and bytes as reading every
+// component through slow_get(), without locking once per read. Behind the
+// fill of each column the copies' cells of it in Morph's block take the drift
+// and the layout that the first frames will ask for, while their lines are at
+// hand.
+template <Block B> void fill(uint32_t drift)
+{
+    uint8_t *const copies[PICTURES] = {(*prepared[0])[0][0], (*prepared[1])[0][0], (*prepared[2])[0][0],
+                                       (*prepared[3])[0][0]};
+    const bool change = drift || B != Block::cells;
+    uint8_t *const cells = back_buffer[0][0];
+    for (int x = 0; x < SCREEN_W; ++x) {
+        const int column = x * COLUMN_BYTES;
+        for (int at = column; at < column + COLUMN_BYTES; at += 4)
+            for (int channel = 0; channel < 3; ++channel)
+                cells[at + channel] = copies[static_cast<unsigned>(std::rand()) % PICTURES][at + channel];
+        if (change && x < MORPH_COLUMNS)
+            for (uint8_t *copy : copies)
+                for (int at = column; at < column + MORPH_ROWS * 4; at += 4)
+                    put(copy + at, to_block(add_bytes(cell_at(copy + at), drift), B));
+    }
+    for (int i = 0; i < PICTURES; ++i)
+        prepared_drift[i] = drift, prepared_block[i] = B;
 }
 
 } // namespace
 
-const uint8_t *prepared_copy(const SDL_Surface *picture)
+const uint8_t *prepared_copy(const SDL_Surface *picture, uint32_t drift, Block block)
 {
     for (int i = 0; i < PICTURES; ++i)
-        if (picture && picture == prepared_from[i])
-            return prepared[i][0][0];
+        if (picture && picture == prepared_from[i]) {
+            if (prepared_drift[i] != drift || prepared_block[i] != block) {
+                const uint32_t change = less_bytes(drift, prepared_drift[i]);
+                const Block was = prepared_block[i];
+                for (int x = 0; x < MORPH_COLUMNS; ++x)
+                    for (int y = 0; y < MORPH_ROWS; ++y) {
+                        uint8_t *cell = (*prepared[i])[x][y];
+                        if (was == block) // the bytes only move; they add as well in their places
+                            put(cell, add_bytes(cell_at(cell), to_block(change, block)));
+                        else
+                            put(cell, to_block(add_bytes(from_block(cell_at(cell), was), change), block));
+                    }
+                prepared_drift[i] = drift;
+                prepared_block[i] = block;
+            }
+            return (*prepared[i])[0][0];
+        }
     return nullptr;
 }
 
@@ -222,6 +305,7 @@ void release_pictures()
 
 bool Init()
 {
+    place_copies();
     for (int i = 0; i < PICTURES; ++i) {
         prepared_from[i] = nullptr;
         img[i] = load_picture(picture_names[i]);
@@ -230,15 +314,12 @@ bool Init()
         prepare(i);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-
-    // Each component of each cell comes from its own picture, drawn in the
-    // order x, y, red, green, blue: the same draws and bytes as reading every
-    // component through slow_get(), without locking once per read.
-    const uint8_t *const copies[PICTURES] = {prepared[0][0][0], prepared[1][0][0], prepared[2][0][0],
-                                             prepared[3][0][0]};
-    uint8_t *cell = back_buffer[0][0];
-    for (int at = 0; at < CELLS * 4; at += 4)
-        for (int channel = 0; channel < 3; ++channel)
-            cell[at + channel] = copies[static_cast<unsigned>(std::rand()) % PICTURES][at + channel];
+    const Drift drift = current_drift();
+    if (!drift.any)
+        fill<Block::cells>(0);
+    else if (frame_form_in_use().block == Block::green_high)
+        fill<Block::green_high>(drift.word);
+    else
+        fill<Block::cells>(drift.word);
     return true;
 }

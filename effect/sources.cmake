@@ -3,7 +3,7 @@
 #   OMSS_EFFECT_SOURCES       every build, the handheld's included
 #   OMSS_EFFECT_SSE2_SOURCES  where the compiler targets SSE2 (x86, wasm SIMD)
 #   OMSS_EFFECT_AVX2_SOURCES  on x86 with GCC or clang, used where the processor has AVX2
-set(OMSS_EFFECT_SOURCES effect.cpp files.cpp frame.cpp pictures.cpp screen.cpp form_portable.cpp)
+set(OMSS_EFFECT_SOURCES effect.cpp files.cpp frame.cpp pictures.cpp screen.cpp nearest.cpp form_portable.cpp)
 set(OMSS_EFFECT_SSE2_SOURCES form_sse2.cpp)
 set(OMSS_EFFECT_AVX2_SOURCES form_avx2.cpp)
 foreach(list OMSS_EFFECT_SOURCES OMSS_EFFECT_SSE2_SOURCES OMSS_EFFECT_AVX2_SOURCES)

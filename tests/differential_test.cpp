@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -26,6 +27,8 @@ struct Screen {
     int bits;
     Uint32 masks[4]; // red, green, blue, alpha
     int pitch;       // 0: as SDL makes it
+    int offset;      // with a pitch of its own: where its pixels start, in bytes past a cache line of 64
+    bool scattered;  // a paletted screen's colours: support::scattered, else palette8()
 };
 
 struct Selectors {
@@ -33,19 +36,30 @@ struct Selectors {
     int32_t fade[3];
 };
 
-const Selectors SELECTORS[] = {{"red", {1, 0, 0}},       {"green", {0, 1, 0}},     {"blue", {0, 0, 1}},
-                               {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}}, {"two", {0, 2, 0}}};
+// In this order the drift changes, stops and comes back, as the prepared
+// pictures hold it.
+const Selectors SELECTORS[] = {{"red", {1, 0, 0}},           {"green", {0, 1, 0}}, {"blue", {0, 0, 1}},
+                               {"red_and_green", {1, 1, 0}}, {"none", {0, 0, 0}},  {"two", {0, 2, 0}},
+                               {"red_again", {1, 0, 0}}};
 constexpr int FRAMES = 50;
 
 // A screen of that kind; with a pitch of its own, its rows are held in rows.
 SurfacePtr make_screen(const Screen &s, std::vector<uint8_t> &rows)
 {
-    rows.assign(static_cast<size_t>(s.pitch) * SCREEN_H, 0);
-    SurfacePtr screen = own(s.pitch ? SDL_CreateRGBSurfaceFrom(rows.data(), SCREEN_W, SCREEN_H, s.bits, s.pitch,
-                                                               s.masks[0], s.masks[1], s.masks[2], s.masks[3])
+    rows.assign(static_cast<size_t>(s.pitch) * SCREEN_H + 128, 0);
+    Uint8 *first = rows.data() + (64 - reinterpret_cast<uintptr_t>(rows.data()) % 64) + s.offset;
+    SurfacePtr screen = own(s.pitch ? SDL_CreateRGBSurfaceFrom(first, SCREEN_W, SCREEN_H, s.bits, s.pitch, s.masks[0],
+                                                               s.masks[1], s.masks[2], s.masks[3])
                                     : SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0],
                                                            s.masks[1], s.masks[2], s.masks[3]));
-    support::set_palette8(screen.get()); // with gaps and ties, as a screen may have
+    if (s.scattered) {
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = support::scattered(i);
+        SDL_SetColors(screen.get(), colours, 0, 256);
+    } else {
+        support::set_palette8(screen.get()); // with gaps and ties, as a screen may have
+    }
     return screen;
 }
 
@@ -138,14 +152,23 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 
 std::vector<Case> cases()
 {
-    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0},
-                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0},
-                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0},
-                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0},
-                              {"xrgb32_wide_rows", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048},
-                              {"paletted8", 8, {0, 0, 0, 0}, 0},
-                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0},
-                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0}};
+    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0, 0, false},
+                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, 0, false},
+                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0, 0, false},
+                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0, 0, false},
+                              // the handheld's rows, 512 pixels apart, in both orders, and
+                              // starting inside a cache line (the strips then move)
+                              {"xrgb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, 0, false},
+                              {"xbgr32_rows_2048", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, 0, false},
+                              {"argb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 2048, 0, false},
+                              {"xbgr32_rows_2048_into_a_line", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, 36, false},
+                              {"xrgb32_rows_2048_into_a_line", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, 8, false},
+                              // rows that don't start on a word
+                              {"xbgr32_rows_1925", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 1925, 1, false},
+                              {"paletted8", 8, {0, 0, 0, 0}, 0, 0, false},
+                              {"paletted8_scattered", 8, {0, 0, 0, 0}, 0, 0, true},
+                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0, 0, false},
+                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, 0, false}};
     std::vector<Case> all;
     for (const char *form : {"portable", "sse2", "avx2"})
         for (const Screen &s : screens)
@@ -253,7 +276,8 @@ TEST_P(Palette, EveryColourIsWhatSDLMapRGBGivesAndAChangedPaletteIsSeen)
 INSTANTIATE_TEST_SUITE_P(Palettes, Palette,
                          testing::Values(PaletteCase{"dummy_screens", 256, dummy_screens},
                                          PaletteCase{"repeats", 256, repeats}, PaletteCase{"sixteen", 16, sixteen},
-                                         PaletteCase{"fourth_bytes_differ", 256, fourth_bytes}),
+                                         PaletteCase{"fourth_bytes_differ", 256, fourth_bytes},
+                                         PaletteCase{"scattered", 256, support::scattered}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Named form_screen, so that a run can take one form: --gtest_filter='*/sse2_*'.

@@ -9,7 +9,8 @@
 #  - include nothing but C++ standard headers, SDL and the units' own headers
 #    (the x86 SIMD headers only in the x86 forms);
 #  - open files only in modes the handheld's C library takes.
-# psp/Makefile must build exactly the handheld's files.
+# psp/Makefile must build exactly the handheld's files. The handheld's clock
+# call (its power service, in SDL_main) must be in its build and in no other.
 set -eu
 src=$1
 shift
@@ -70,6 +71,19 @@ for unit in $units; do
         esac
     done
 done
+
+# The power service's clock call: compiled for the handheld, seen by no other build.
+clock=scePowerSetClockFrequency
+for unit in $units $x86; do
+    # shellcheck disable=SC2086
+    if g++ $flags -E "$unit" | grep -q "$clock"; then
+        fail "$unit calls $clock outside the handheld's build"
+    fi
+done
+# shellcheck disable=SC2086
+g++ $flags -D__PSP__ -E "$src/effect/effect.cpp" | grep -q "$clock(" ||
+    fail "the handheld's build of effect/effect.cpp does not raise the clock ($clock)"
+grep -q '^LIBS.*-lpsppower' "$src/psp/Makefile" || fail "psp/Makefile does not link the power service (-lpsppower)"
 
 # The handheld's Makefile: its objects are the handheld's files, no more, no fewer.
 made=$(sed -e ':a' -e '/\\$/N' -e 's/\\\n//' -e 'ta' "$src/psp/Makefile" | sed -n 's/^OBJS[[:space:]]*=//p' | tr ' ' '\n' | sed -n 's|^\.\./\(.*\)\.o$|\1.cpp|p' | sort)

@@ -203,6 +203,11 @@ void set_palette8(SDL_Surface *surface)
         SDL_SetColors(surface, colours.data(), 0, 256);
 }
 
+SDL_Color scattered(int i)
+{
+    return {Uint8(37 * i), Uint8(91 * i + 17), Uint8(53 * i + 101), 0};
+}
+
 Rgb surface_rgb(SDL_Surface *s, int x, int y)
 {
     const int bytes = s->format->BytesPerPixel;

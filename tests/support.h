@@ -69,6 +69,10 @@ void write_pictures(const std::string &folder = ".", const PictureColour &colour
 const std::array<SDL_Color, 256> &palette8();
 void set_palette8(SDL_Surface *surface); // a paletted surface gets palette8()
 
+// 256 colours scattered over the whole cube, entry i (37i, 91i + 17, 53i + 101)
+// mod 256: spread out, so that most colours lie between several entries.
+SDL_Color scattered(int i);
+
 // Red, green, blue of the pixel a surface holds at (x, y), in its own format;
 // for channels wider than 8 bits their top 8 bits.
 Rgb surface_rgb(SDL_Surface *s, int x, int y);

@@ -54,14 +54,10 @@ inline SDL_Surface *handheld_screen()
 inline SDL_Surface *screen8(bool scattered = false)
 {
     SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 8, 0, 0, 0, 0);
-    if (scattered && s) {
-        SDL_Color colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = support::scattered(i);
-        SDL_SetColors(s, colours, 0, 256);
-    } else {
+    if (scattered)
+        support::set_scattered(s);
+    else
         support::set_palette8(s);
-    }
     return s;
 }
 

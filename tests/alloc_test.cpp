@@ -61,8 +61,8 @@ TEST(Allocation, NoneInAHundredFrameSteps)
     } screens[] = {{32, {0xFF0000, 0x00FF00, 0x0000FF}}, {32, {0x0000FF, 0x00FF00, 0xFF0000}},
                    {24, {0xFF0000, 0x00FF00, 0x0000FF}}, {16, {0xF800, 0x07E0, 0x001F}}, {8, {0, 0, 0}}};
     for (const auto &s : screens) {
-        support::SurfacePtr screen = support::own(
-            SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0], s.masks[1], s.masks[2], 0));
+        const support::Surface screen =
+            support::make_surface(SCREEN_W, SCREEN_H, s.bits, {s.masks[0], s.masks[1], s.masks[2], 0});
         front = screen.get();
         VennickSaysOmbrelIt(front); // a palette's table is made once, at its first frame
         const int frames = 100;

@@ -43,23 +43,13 @@ const Selectors SELECTORS[] = {{"red", {1, 0, 0}},           {"green", {0, 1, 0}
                                {"red_again", {1, 0, 0}}};
 constexpr int FRAMES = 50;
 
-// A screen of that kind; with a pitch of its own, its rows are held in rows.
-SurfacePtr make_screen(const Screen &s, std::vector<uint8_t> &rows)
+// A screen of that kind, with its palette where it has one.
+support::Surface make_screen(const Screen &s)
 {
-    rows.assign(static_cast<size_t>(s.pitch) * SCREEN_H + 128, 0);
-    Uint8 *first = rows.data() + (64 - reinterpret_cast<uintptr_t>(rows.data()) % 64) + s.offset;
-    SurfacePtr screen = own(s.pitch ? SDL_CreateRGBSurfaceFrom(first, SCREEN_W, SCREEN_H, s.bits, s.pitch, s.masks[0],
-                                                               s.masks[1], s.masks[2], s.masks[3])
-                                    : SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, s.bits, s.masks[0],
-                                                           s.masks[1], s.masks[2], s.masks[3]));
-    if (s.scattered) {
-        SDL_Color colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = support::scattered(i);
-        SDL_SetColors(screen.get(), colours, 0, 256);
-    } else {
-        support::set_palette8(screen.get()); // with gaps and ties, as a screen may have
-    }
+    support::Surface screen = support::make_surface(
+        SCREEN_W, SCREEN_H, s.bits, {s.masks[0], s.masks[1], s.masks[2], s.masks[3]}, s.pitch, s.offset);
+    if (s.scattered)
+        support::set_scattered(screen.get()); // else palette8(), with gaps and ties, as a screen may have
     return screen;
 }
 
@@ -93,8 +83,7 @@ protected:
 
 TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 {
-    std::vector<uint8_t> rows[2];
-    SurfacePtr screen = make_screen(GetParam().screen, rows[0]), expected_screen = make_screen(GetParam().screen, rows[1]);
+    const support::Surface screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
     front = screen.get();
     // NOTE: with a palette the plain form searches it for every pixel, which
     // is slow; 50 frames shared out over the states still map 7 M pixels.
@@ -124,8 +113,7 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 
 TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 {
-    std::vector<uint8_t> rows[2];
-    SurfacePtr screen = make_screen(GetParam().screen, rows[0]), expected_screen = make_screen(GetParam().screen, rows[1]);
+    const support::Surface screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
     front = screen.get();
     static Image expected;
     std::mt19937 gen(9);
@@ -232,8 +220,8 @@ class Palette : public testing::TestWithParam<PaletteCase> {};
 TEST_P(Palette, EveryColourIsWhatSDLMapRGBGivesAndAChangedPaletteIsSeen)
 {
     const PaletteCase &c = GetParam();
-    SurfacePtr screen = own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 8, 0, 0, 0, 0));
-    ASSERT_NE(screen, nullptr);
+    const support::Surface screen = support::make_surface(SCREEN_W, SCREEN_H, 8);
+    ASSERT_NE(screen.get(), nullptr);
     std::vector<SDL_Color> colours(c.count);
     for (int i = 0; i < c.count; ++i)
         colours[i] = c.colour(i);

@@ -154,8 +154,9 @@ TEST_F(EffectTest, MorphInPlaceEqualsMorphFromACopyAndLeavesTheEdgesAndByteThree
 // A 24-bit picture of 480 x 272 with red, green, blue at the given byte shifts.
 SurfacePtr picture24(int rshift, int gshift, int bshift, const std::function<Rgb(int, int)> &colour)
 {
-    SurfacePtr p = own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 24, 0xFFu << rshift,
-                                            0xFFu << gshift, 0xFFu << bshift, 0));
+    SurfacePtr p =
+        std::move(support::make_surface(SCREEN_W, SCREEN_H, 24, {0xFFu << rshift, 0xFFu << gshift, 0xFFu << bshift, 0})
+                      .surface);
     for (int y = 0; y < SCREEN_H; ++y)
         for (int x = 0; x < SCREEN_W; ++x) {
             uint8_t *px = static_cast<uint8_t *>(p->pixels) + y * p->pitch + 3 * x;
@@ -219,24 +220,20 @@ TEST_F(EffectTest, BlendOfBlackChangesNothingAndARandomPictureAddsPixelByPixel)
 
 // ---- CopyBuffer
 
-struct Destination {
-    std::vector<uint8_t> memory;
-    SurfacePtr surface{nullptr, SDL_FreeSurface};
-    Destination(int w, int h, int bits, int pitch, Uint32 rmask, Uint32 gmask, Uint32 bmask)
-        : memory(static_cast<size_t>(pitch) * h, 0xEE)
-    {
-        surface = own(SDL_CreateRGBSurfaceFrom(memory.data(), w, h, bits, pitch, rmask, gmask, bmask, 0));
-    }
-};
+// A destination over memory of its own, every byte 0xEE, to see what a copy leaves alone.
+support::Surface destination(int w, int h, int bits, int pitch, Uint32 rmask, Uint32 gmask, Uint32 bmask)
+{
+    return support::make_surface(w, h, bits, {rmask, gmask, bmask, 0}, pitch, 0, 0xEE);
+}
 
 TEST_F(EffectTest, CopyBufferFillsExactlyASmallerDestinationFromTheTopLeftCells)
 {
     fill_random(back_buffer, 5);
-    Destination d(100, 50, 32, 100 * 4 + 12, 0xFF0000, 0x00FF00, 0x0000FF);
-    front = d.surface.get();
-    CopyBuffer(d.surface.get());
+    const support::Surface d = destination(100, 50, 32, 100 * 4 + 12, 0xFF0000, 0x00FF00, 0x0000FF);
+    front = d.get();
+    CopyBuffer(d.get());
     for (int y = 0; y < 50; ++y) {
-        const uint8_t *row = d.memory.data() + y * d.surface->pitch;
+        const uint8_t *row = d.rows + y * d->pitch;
         for (int x = 0; x < 100; ++x) {
             const uint8_t *cell = back_buffer[x][y];
             const uint8_t *px = row + 4 * x; // B, G, R, 0 in memory
@@ -262,19 +259,18 @@ TEST_P(CopyBufferDepth, EqualsThePixelRoutinesAndLeavesAreaBeyondTheImageAlone)
     fill_random(back_buffer, 6);
     const int w = 520, h = 300; // larger than the image: only its top-left 480 x 272 is written
     const int pitch = (w * ((c.bits + 7) / 8) + 7) & ~3;
-    Destination fast(w, h, c.bits, pitch, c.masks[0], c.masks[1], c.masks[2]);
-    Destination slow(w, h, c.bits, pitch, c.masks[0], c.masks[1], c.masks[2]);
-    support::set_palette8(fast.surface.get()); // the same palette on both, as on one screen
-    support::set_palette8(slow.surface.get());
-    front = fast.surface.get();
-    CopyBuffer(fast.surface.get());
-    reference::CopyBuffer(back_buffer, slow.surface.get(), front->format);
-    ASSERT_EQ(fast.memory, slow.memory);
-    const int bytes = fast.surface->format->BytesPerPixel;
+    // the same palette on both, as on one screen
+    const support::Surface fast = destination(w, h, c.bits, pitch, c.masks[0], c.masks[1], c.masks[2]);
+    const support::Surface slow = destination(w, h, c.bits, pitch, c.masks[0], c.masks[1], c.masks[2]);
+    front = fast.get();
+    CopyBuffer(fast.get());
+    reference::CopyBuffer(back_buffer, slow.get(), front->format);
+    ASSERT_EQ(fast.bytes(), slow.bytes());
+    const int bytes = fast->format->BytesPerPixel;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < pitch; ++x)
             if (y >= SCREEN_H || x >= SCREEN_W * bytes) {
-                ASSERT_EQ(fast.memory[y * pitch + x], 0xEE) << x << "," << y;
+                ASSERT_EQ(fast.rows[y * pitch + x], 0xEE) << x << "," << y;
             }
 }
 
@@ -288,10 +284,10 @@ INSTANTIATE_TEST_SUITE_P(Depths, CopyBufferDepth,
 TEST_F(EffectTest, CopyBufferIntoAnUnsupportedDepthStoresNothing)
 {
     fill_random(back_buffer, 8);
-    Destination d(100, 50, 15, 200, 0x7C00, 0x03E0, 0x001F);
-    front = d.surface.get();
-    CopyBuffer(d.surface.get());
-    for (uint8_t b : d.memory)
+    const support::Surface d = destination(100, 50, 15, 200, 0x7C00, 0x03E0, 0x001F);
+    front = d.get();
+    CopyBuffer(d.get());
+    for (uint8_t b : d.bytes())
         ASSERT_EQ(b, 0xEE);
 }
 
@@ -364,9 +360,10 @@ TEST_F(EffectTest, FrameStepEqualsTheReferenceAndDrawsOneRandom)
     support::TempDir dir;
     write_pictures();
     ASSERT_TRUE(Init());
-    Destination screen(SCREEN_W, SCREEN_H, 32, SCREEN_W * 4, 0xFF0000, 0x00FF00, 0x0000FF);
-    Destination expected_screen(SCREEN_W, SCREEN_H, 32, SCREEN_W * 4, 0xFF0000, 0x00FF00, 0x0000FF);
-    front = screen.surface.get();
+    const support::Surface screen = destination(SCREEN_W, SCREEN_H, 32, SCREEN_W * 4, 0xFF0000, 0x00FF00, 0x0000FF),
+                           expected_screen =
+                               destination(SCREEN_W, SCREEN_H, 32, SCREEN_W * 4, 0xFF0000, 0x00FF00, 0x0000FF);
+    front = screen.get();
     static Image expected;
     std::memcpy(expected, back_buffer, sizeof expected);
     for (int frame = 0; frame < 4; ++frame) {
@@ -375,10 +372,10 @@ TEST_F(EffectTest, FrameStepEqualsTheReferenceAndDrawsOneRandom)
         VennickSaysOmbrelIt(nullptr); // draws into front, whatever it is given
         const int next = std::rand();
         std::srand(100 + frame);
-        reference::FrameStep(expected, img, fade_r, fade_g, fade_b, expected_screen.surface.get());
+        reference::FrameStep(expected, img, fade_r, fade_g, fade_b, expected_screen.get());
         ASSERT_EQ(std::rand(), next);
         ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << "frame " << frame;
-        ASSERT_EQ(screen.memory, expected_screen.memory) << "frame " << frame;
+        ASSERT_EQ(screen.bytes(), expected_screen.bytes()) << "frame " << frame;
     }
 }
 

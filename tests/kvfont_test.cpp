@@ -256,7 +256,7 @@ TEST_F(FontFile, TheLargestFontLoadsAndDraws)
 {
     const Loaded l = load(header(MAGIC, 250, 250, 1)); // every cell ink: a solid 250 x 250 block a glyph
     ASSERT_NE(l.font, nullptr);
-    support::SurfacePtr s = own(SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 8, 0, 0, 0, 0));
+    const support::Surface s = support::make_surface(480, 272, 8);
     SDL_FillRect(s.get(), nullptr, 0);
     // 0 + 2 x 249 reaches past 480: a new line 249 down, which reaches past 272: the stop
     EXPECT_EQ(SDL_PrintText(s.get(), l.font, 0, 0, 7, "AB"), 1);
@@ -324,9 +324,8 @@ struct Font {
 };
 
 struct Screen {
-    support::SurfacePtr surface;
-    explicit Screen(int w = 480, int h = 272, int bits = 8)
-        : surface(own(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, 0, 0, 0, 0)))
+    support::Surface surface;
+    explicit Screen(int w = 480, int h = 272, int bits = 8) : surface(support::make_surface(w, h, bits))
     {
         SDL_FillRect(surface.get(), nullptr, 0);
     }

@@ -29,7 +29,7 @@ void write_font(const std::string &folder = ".")
 std::vector<std::vector<bool>> notice_ink(const char *text)
 {
     SDL_Font *f = SDL_InitFont(DEFAULT_FONT_KVF);
-    support::SurfacePtr s = support::own(SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 8, 0, 0, 0, 0));
+    const support::Surface s = support::make_surface(SCREEN_W, SCREEN_H, 8);
     SDL_FillRect(s.get(), nullptr, 0);
     SDL_PrintText(s.get(), f, 10, 10, 1, text);
     SDL_FreeFont(f);

@@ -208,6 +208,36 @@ SDL_Color scattered(int i)
     return {Uint8(37 * i), Uint8(91 * i + 17), Uint8(53 * i + 101), 0};
 }
 
+void set_scattered(SDL_Surface *surface)
+{
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = scattered(i);
+    if (surface && surface->format->palette)
+        SDL_SetColors(surface, colours, 0, 256);
+}
+
+std::vector<uint8_t> Surface::bytes() const
+{
+    return std::vector<uint8_t>(rows, rows + static_cast<size_t>(surface->pitch) * surface->h);
+}
+
+Surface make_surface(int w, int h, int bits, const std::array<Uint32, 4> &masks, int pitch, int offset, uint8_t fill)
+{
+    Surface s;
+    if (pitch) {
+        constexpr size_t LINE = 64;
+        s.room.assign(static_cast<size_t>(pitch) * h + 2 * LINE + static_cast<size_t>(offset), fill);
+        s.rows = s.room.data() + (LINE - reinterpret_cast<uintptr_t>(s.room.data()) % LINE) + offset;
+        s.surface = own(SDL_CreateRGBSurfaceFrom(s.rows, w, h, bits, pitch, masks[0], masks[1], masks[2], masks[3]));
+    } else {
+        s.surface = own(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, masks[0], masks[1], masks[2], masks[3]));
+        s.rows = s.surface ? static_cast<uint8_t *>(s.surface->pixels) : nullptr;
+    }
+    set_palette8(s.surface.get());
+    return s;
+}
+
 Rgb surface_rgb(SDL_Surface *s, int x, int y)
 {
     const int bytes = s->format->BytesPerPixel;

@@ -73,6 +73,25 @@ void set_palette8(SDL_Surface *surface); // a paletted surface gets palette8()
 // mod 256: spread out, so that most colours lie between several entries.
 SDL_Color scattered(int i);
 
+// The scattered colours on a paletted surface.
+void set_scattered(SDL_Surface *surface);
+
+// A surface for a test: w x h pixels of bits per pixel with the masks given
+// (red, green, blue, alpha; none for 8 bits, which get palette8()). With a
+// pitch, its rows lie pitch bytes apart in memory of its own, every byte set
+// to fill first and the first pixel offset bytes past a 64-byte line, so that
+// a test sees the bytes around the pixels; with pitch 0, SDL makes the rows.
+struct Surface {
+    std::vector<uint8_t> room;  // holds the rows, for a pitch of its own
+    uint8_t *rows = nullptr;    // the first pixel's first byte
+    SurfacePtr surface{nullptr, SDL_FreeSurface};
+    SDL_Surface *get() const { return surface.get(); }
+    SDL_Surface *operator->() const { return surface.get(); }
+    std::vector<uint8_t> bytes() const; // the rows' pitch x h bytes
+};
+Surface make_surface(int w, int h, int bits, const std::array<Uint32, 4> &masks = {}, int pitch = 0, int offset = 0,
+                     uint8_t fill = 0);
+
 // Red, green, blue of the pixel a surface holds at (x, y), in its own format;
 // for channels wider than 8 bits their top 8 bits.
 Rgb surface_rgb(SDL_Surface *s, int x, int y);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # run.sh [--compat] [ARGUMENT...]: installs what is missing, builds the
-# program into build-release/ (test.sh keeps build/ to itself), and runs it
+# program with the release preset into build-release/ (test.sh keeps build/
+# and the other folders to itself), and runs it
 # there, in a window, with the arguments (build-release/omss --help lists
 # them). --compat, anywhere among them, runs it on Debian's SDL-2-based SDL 1.2
 # instead of the classic one (unpacked into build-compat/, not installed),
@@ -26,8 +27,8 @@ for arg do
     set -- "$@" "$arg"
 done
 ./setup.sh run
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DOMSS_TESTS=OFF -DOMSS_BENCH=OFF >/dev/null
-cmake --build build-release --parallel "$(nproc)"
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel "$(nproc)"
 if [ -n "$compat" ]; then
     LD_LIBRARY_PATH=$(tools/sdl12-compat build-compat)
     export LD_LIBRARY_PATH

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__) && !defined(OMSS_NO_SIMD)
+#if defined(__SSE2__) && OMSS_SIMD
 #include <emmintrin.h>
 #endif
 
@@ -51,7 +51,7 @@ void streaming(SDL_Surface *screen)
     uint8_t *out = static_cast<uint8_t *>(screen->pixels);
     const int bytes = screen->format->BytesPerPixel;
     int cell = 0;
-#if defined(__SSE2__) && !defined(OMSS_NO_SIMD)
+#if defined(__SSE2__) && OMSS_SIMD
     for (; cell + 4 < SCREEN_W * SCREEN_H; cell += 4) { // 4 cells: 16 image bytes, 12 picture bytes
         __m128i w = _mm_load_si128(reinterpret_cast<const __m128i *>(image + 4 * cell));
         w = _mm_add_epi8(w, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * cell)));

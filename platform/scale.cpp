@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(OMSS_NO_SIMD)
+#if defined(__SSE2__) && OMSS_SIMD
 #define SCALE_SSE2
 #include <emmintrin.h>
 #endif

@@ -200,6 +200,18 @@ template <int Bytes, class Map> void copy_strips(Uint8 *pixels, int pitch, int w
     }
 }
 
+// copy_strips at a depth of 1 to 4 bytes a pixel, chosen once; any other stores nothing.
+template <class Map> void copy_at_depth(int bytes, Uint8 *pixels, int pitch, int w, int h, Map map)
+{
+    switch (bytes) {
+    case 1: copy_strips<1>(pixels, pitch, w, h, map); break;
+    case 2: copy_strips<2>(pixels, pitch, w, h, map); break;
+    case 3: copy_strips<3>(pixels, pitch, w, h, map); break;
+    case 4: copy_strips<4>(pixels, pitch, w, h, map); break;
+    default: break;
+    }
+}
+
 // The pixel of a packed cell on a 32-bit screen of 8-bit channels, red lowest
 // or (reversed) in bits 16-23, with alpha ORed in.
 inline Uint32 same_order_pixel(uint32_t cell, Uint32 alpha)

@@ -249,14 +249,8 @@ NearestTable nearest_view()
 
 void copy_nearest(Uint8 *pixels, int pitch, int bytes, int w, int h)
 {
-    const auto map = [t = view(nearest)](const uint8_t *cell) { return nearest_pixel(t, cell[0], cell[1], cell[2]); };
-    switch (bytes) {
-    case 1: copy_strips<1>(pixels, pitch, w, h, map); break;
-    case 2: copy_strips<2>(pixels, pitch, w, h, map); break;
-    case 3: copy_strips<3>(pixels, pitch, w, h, map); break;
-    case 4: copy_strips<4>(pixels, pitch, w, h, map); break;
-    default: break;
-    }
+    copy_at_depth(bytes, pixels, pitch, w, h,
+                  [t = view(nearest)](const uint8_t *cell) { return nearest_pixel(t, cell[0], cell[1], cell[2]); });
 }
 
 } // namespace frame

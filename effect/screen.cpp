@@ -144,20 +144,6 @@ const ScreenMapping &planned_for(const SDL_Surface *screen, const Uint8 *pixels,
     return mapping;
 }
 
-namespace {
-
-template <class Map> void copy_at_depth(int bytes, Uint8 *pixels, int pitch, int w, int h, Map map)
-{
-    switch (bytes) {
-    case 1: copy_strips<1>(pixels, pitch, w, h, map); break;
-    case 2: copy_strips<2>(pixels, pitch, w, h, map); break;
-    case 3: copy_strips<3>(pixels, pitch, w, h, map); break;
-    case 4: copy_strips<4>(pixels, pitch, w, h, map); break;
-    default: break;
-    }
-}
-
-} // namespace
 
 void copy_mapped(Uint8 *pixels, int pitch, int bytes, int w, int h, SDL_PixelFormat *format, const ScreenMapping &m)
 {

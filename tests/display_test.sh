@@ -9,19 +9,9 @@ omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 xhelper=/usr/bin/python3
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "display_test: $*" >&2
-    failures=$((failures + 1))
-}
-cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$from"/font.kvf "$work"/
+NAME=display_test
+. "$here/script_lib.sh"
+copy_pictures "$from"
 cd "$work"
 
 # PNG N: each N x N block of the picture is one colour, on the grid from its corner
@@ -120,5 +110,5 @@ snapshot_appears omss1.bmp
 ends_on_escape
 [ ! -s err.txt ] || fail "--fullscreen wrote to stderr: $(cat err.txt)"
 
-[ "$failures" -eq 0 ] || exit 1
+finish
 echo "display_test: ok"

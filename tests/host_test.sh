@@ -9,20 +9,9 @@ set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
 xhelper="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/xhelper.py"
-work=$(mktemp -d)
-pid= host=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$host" ] && kill "$host" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "host_test: $*" >&2
-    failures=$((failures + 1))
-}
-cp "$from"/img1.bmp "$from"/img2.bmp "$from"/img3.bmp "$from"/img4.bmp "$from"/font.kvf "$work"/
+NAME=host_test
+. "$(dirname "$0")/script_lib.sh"
+copy_pictures "$from"
 cd "$work"
 
 # SIZE: a white window of that size at 0,0, in $window; "destroy" on fd 3 ends it
@@ -148,5 +137,5 @@ there.is.no.window.0x7654321.(XSCREENSAVER_WINDOW) XSCREENSAVER_WINDOW=0x7654321
 holds."junk",.not.an.X.window XSCREENSAVER_WINDOW=junk --root
 EOF_BAD
 
-[ "$failures" -eq 0 ] || exit 1
+finish
 echo "host_test: ok"

@@ -7,18 +7,8 @@
 # --snapshots, and folders that aren't there.
 set -eu
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "install_test: $*" >&2
-    failures=$((failures + 1))
-}
+NAME=install_test
+. "$(dirname "$0")/script_lib.sh"
 cmake --install "$build" --prefix "$work/P" >"$work/install.txt" || { cat "$work/install.txt" >&2; exit 1; }
 P=$work/P
 for f in bin/omss share/omss/font.kvf share/omss/img1.bmp share/omss/img2.bmp share/omss/img3.bmp \
@@ -90,5 +80,5 @@ pid=
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
 [ ! -s "$work/err.txt" ] || fail "the installed program wrote to stderr: $(cat "$work/err.txt")"
 
-[ "$failures" -eq 0 ] || exit 1
+finish
 echo "install_test: ok"

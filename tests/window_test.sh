@@ -8,14 +8,9 @@ set -eu
 omss=$1
 from=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
+NAME=window_test
+. "$here/script_lib.sh"
+fail() { # here a failure ends the test: each step needs the one before
     echo "window_test: $*" >&2
     [ -f "$work/err.txt" ] && sed 's/^/  omss stderr: /' "$work/err.txt" >&2
     exit 1

@@ -2,7 +2,8 @@
 # test.sh [STAGE...]: installs what is missing (setup.sh test), builds, and
 # runs the tests of every stage in turn, or of the stages named; each stage
 # builds with a preset of CMakePresets.json, in a folder of its own.
-# test.sh --list names the stages.
+# test.sh --list names the stages. OMSS_JOBS=N builds and tests N at a time
+# (every core unless given).
 set -eu
 cd "$(dirname "$0")"
 
@@ -32,7 +33,7 @@ done
 [ $# -gt 0 ] || set -- $stages
 
 ./setup.sh test
-jobs=$(nproc)
+jobs=${OMSS_JOBS:-$(nproc)}
 build() { # PRESET
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1" --parallel "$jobs"

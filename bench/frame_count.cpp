@@ -4,12 +4,17 @@
 //            frame steps on a 32-bit screen, red at bits 16-23 or 0-7, its rows
 //            PITCH bytes apart (1920 if not given; the handheld's are 2048),
 //            its pixels OFFSET bytes past a cache line of 64 (0 if not given)
+//        frame_count presses [xrgb|xbgr [PITCH [OFFSET]]]
+//            a run of button presses: right after Init, 6 frame steps drifting
+//            red, then 12 each green, blue and red, each step between two
+//            marks; prints each step's drift colour, a line each
 //        frame_count init [TIMES]
 //            Init: loading the pictures and the fill
 // Under callgrind (--instr-atstart=no) only that work is instrumented;
 // bench/instructions divides the totals. Elsewhere (qemu's counting plugin,
 // bench/mips-instructions) the difference of two runs with different
-// counts gives the same figures.
+// counts gives the same figures, and the plugin's counts at the marks give
+// each step's.
 #include "effect.h"
 #include "pictures.h"
 #include "reference.h"
@@ -24,14 +29,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+#include <sys/syscall.h>
 
 namespace {
 
 int usage()
 {
     std::fprintf(stderr, "usage: frame_count program|reference FRAMES [xrgb|xbgr [PITCH [OFFSET]]]\n"
+                         "       frame_count presses [xrgb|xbgr [PITCH [OFFSET]]]\n"
                          "       frame_count init [TIMES]\n");
     return 2;
+}
+
+// A system call that changes nothing, which qemu's counting plugin takes as
+// a mark (bench/qemu_count.cpp says the same): "omss", "mark".
+void mark()
+{
+    syscall(SYS_getpid, 0x6f6d7373, 0x6d61726b);
+}
+
+// The presses' run: this many frame steps of each drift colour in turn.
+constexpr struct {
+    const char *colour;
+    int32_t fade[3];
+    int steps;
+} PRESSES[] = {{"red", {1, 0, 0}, 6}, {"green", {0, 1, 0}, 12}, {"blue", {0, 0, 1}, 12}, {"red", {1, 0, 0}, 12}};
+
+void presses()
+{
+    for (const auto &p : PRESSES) {
+        fade_r = p.fade[0], fade_g = p.fade[1], fade_b = p.fade[2];
+        for (int i = 0; i < p.steps; ++i) {
+            mark();
+            VennickSaysOmbrelIt(front);
+            mark();
+            std::printf("%s\n", p.colour);
+        }
+    }
 }
 
 } // namespace
@@ -39,16 +74,18 @@ int usage()
 int main(int argc, char *argv[])
 {
     const bool init = argc >= 2 && argc <= 3 && std::strcmp(argv[1], "init") == 0;
+    const bool run = argc >= 2 && argc <= 5 && std::strcmp(argv[1], "presses") == 0;
     const bool frames = argc >= 3 && argc <= 6 &&
                         (std::strcmp(argv[1], "program") == 0 || std::strcmp(argv[1], "reference") == 0);
-    if (!init && !frames)
+    if (!init && !frames && !run)
         return usage();
-    const int n = argc >= 3 ? std::atoi(argv[2]) : 1;
-    const bool low_red = argc >= 4 && std::strcmp(argv[3], "xbgr") == 0;
-    const int pitch = argc >= 5 ? std::atoi(argv[4]) : SCREEN_W * 4;
-    const int offset = argc == 6 ? std::atoi(argv[5]) : 0;
-    if (n < 0 || (argc >= 4 && !low_red && std::strcmp(argv[3], "xrgb") != 0) || pitch < SCREEN_W * 4 || pitch % 4 ||
-        offset < 0 || offset >= 64 || offset % 4)
+    const int n = argc >= 3 && !run ? std::atoi(argv[2]) : 1;
+    const int screen = run ? 2 : 3; // where the screen's arguments start
+    const bool low_red = argc > screen && std::strcmp(argv[screen], "xbgr") == 0;
+    const int pitch = argc > screen + 1 ? std::atoi(argv[screen + 1]) : SCREEN_W * 4;
+    const int offset = argc > screen + 2 ? std::atoi(argv[screen + 2]) : 0;
+    if (n < 0 || (argc > screen && !low_red && std::strcmp(argv[screen], "xrgb") != 0) || pitch < SCREEN_W * 4 ||
+        pitch % 4 || offset < 0 || offset >= 64 || offset % 4)
         return usage();
 
     const std::string folder = bench::write_random_pictures();
@@ -63,10 +100,7 @@ int main(int argc, char *argv[])
         bench::remove_pictures(folder);
         return ok ? 0 : 1;
     }
-    if (!Init()) {
-        std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
-        return 1;
-    }
+    // The screen first, then Init, as the program opens them.
     void *rows = std::aligned_alloc(64, static_cast<size_t>(pitch) * SCREEN_H + 64);
     front = SDL_CreateRGBSurfaceFrom(static_cast<uint8_t *>(rows) + offset, SCREEN_W, SCREEN_H, 32, pitch,
                                      low_red ? 0x0000FF : 0xFF0000, 0x00FF00, low_red ? 0xFF0000 : 0x0000FF, 0);
@@ -74,11 +108,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "frame_count: no screen: %s\n", SDL_GetError());
         return 1;
     }
-    static reference::Image image;
-    std::memcpy(image, back_buffer, sizeof image);
+    if (!Init()) {
+        std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
+        return 1;
+    }
     const bool plain = argv[1][0] == 'r';
+    static reference::Image image;
+    if (plain)
+        std::memcpy(image, back_buffer, sizeof image);
     CALLGRIND_START_INSTRUMENTATION;
-    for (int i = 0; i < n; ++i) {
+    if (run)
+        presses();
+    for (int i = 0; i < n && !run; ++i) {
         if (plain)
             reference::FrameStep(image, img, fade_r, fade_g, fade_b, front);
         else

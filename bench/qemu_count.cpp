@@ -1,14 +1,19 @@
 // qemu_count: a plugin for qemu's user-mode emulators that counts the guest's
 // executed instructions and simulates its data cache: 16 KB, 2-way set
-// associative, 64-byte lines, least recently used out, every load and store
-// allocating, written back when a written line leaves (the handheld's D1). For
-// MIPS guests it also counts what a short in-order pipeline waits for: loads
-// whose register the next instruction, or the one after it, reads, and
-// branches. At exit it prints one line to stderr:
+// associative, 64-byte lines, every load and store allocating, written back
+// when a written line leaves (the handheld's D1). Which line of a set leaves
+// is the least recently used one unless the plugin is given replace=fifo (the
+// older one in), or replace=random (either, from a fixed seed, so that counts
+// repeat). For MIPS guests it also counts what a short in-order pipeline
+// waits for: loads whose register the next instruction, or the one after it,
+// reads, and branches. At exit it prints one line to stderr:
 //   qemu_count: I instructions L loads S stores M misses W writebacks N1 use1 N2 use2 B branches
-// Use: qemu-mipsel -plugin ./libqemu_count.so PROGRAM ...
-// bench/mips-instructions runs it and takes differences of two runs;
-// bench/cycle-model turns the figures into time.
+// and the same line, as "qemu_count mark:", whenever the guest makes a system
+// call whose first two arguments are MARK_A and MARK_B (bench/frame_count's
+// marks around each frame step), so that a run can be cut into its steps.
+// Use: qemu-mipsel -plugin ./libqemu_count.so[,replace=fifo|random] PROGRAM ...
+// bench/mips-instructions runs it and takes differences of two runs or of
+// marks; bench/cycle-model turns the figures into time.
 //
 // qemu's plugin interface is a C ABI of stable calls (plugin version 1); the
 // few that are used are declared here, as qemu's documentation gives them.
@@ -31,6 +36,9 @@ enum qemu_plugin_op { QEMU_PLUGIN_INLINE_ADD_U64 };
 using qemu_plugin_vcpu_tb_trans_cb_t = void (*)(qemu_plugin_id_t, qemu_plugin_tb *);
 using qemu_plugin_vcpu_mem_cb_t = void (*)(unsigned int vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr, void *udata);
 using qemu_plugin_udata_cb_t = void (*)(qemu_plugin_id_t, void *udata);
+using qemu_plugin_vcpu_syscall_cb_t = void (*)(qemu_plugin_id_t, unsigned int vcpu, int64_t num, uint64_t a1,
+                                               uint64_t a2, uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6,
+                                               uint64_t a7, uint64_t a8);
 
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
 void qemu_plugin_register_vcpu_tb_exec_inline(qemu_plugin_tb *tb, qemu_plugin_op op, void *ptr, uint64_t imm);
@@ -43,6 +51,7 @@ void qemu_plugin_register_vcpu_mem_cb(qemu_plugin_insn *insn, qemu_plugin_vcpu_m
 unsigned int qemu_plugin_mem_size_shift(qemu_plugin_meminfo_t info);
 bool qemu_plugin_mem_is_store(qemu_plugin_meminfo_t info);
 void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *udata);
+void qemu_plugin_register_vcpu_syscall_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_syscall_cb_t cb);
 
 __attribute__((visibility("default"))) extern const int qemu_plugin_version;
 __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
@@ -56,9 +65,14 @@ namespace {
 constexpr unsigned LINE_BITS = 6;  // 64-byte lines
 constexpr unsigned SETS = 128;     // 16 KB / 64 B / 2 ways
 constexpr uint64_t EMPTY = ~uint64_t{0};
+// The guest's mark (bench/frame_count.cpp says the same): "omss", "mark".
+constexpr uint64_t MARK_A = 0x6f6d7373, MARK_B = 0x6d61726b;
 
-// The cache: per set two lines, way 0 the more recently used, each with
-// whether it was written since it came in.
+enum class Replace { lru, fifo, random };
+Replace replace = Replace::lru;
+
+// The cache: per set two lines, way 0 the more recently used (lru) or the
+// later in (fifo, random), each with whether it was written since it came in.
 struct Way {
     uint64_t line;
     bool dirty;
@@ -66,21 +80,30 @@ struct Way {
 Way ways[SETS][2];
 uint64_t instructions, loads, stores, misses, writebacks;
 uint64_t use_next, use_second, branches; // MIPS: loads used one or two instructions on; branches and jumps
+uint32_t seed = 1;                       // replace=random's, a fixed start
 
 void touch(uint64_t line, bool store)
 {
     Way *set = ways[line % SETS];
-    if (set[0].line != line) {
-        if (set[1].line != line) {
-            ++misses; // the older line goes
-            writebacks += set[1].dirty;
-            set[1] = {line, false};
+    Way *hit = set[0].line == line ? &set[0] : set[1].line == line ? &set[1] : nullptr;
+    if (!hit) {
+        ++misses;
+        int out = 1; // the older line goes
+        if (replace == Replace::random) {
+            seed = seed * 1664525u + 1013904223u;
+            out = set[1].line == EMPTY ? 1 : static_cast<int>(seed >> 31);
         }
+        writebacks += set[out].dirty;
+        set[out] = set[0]; // the newcomer becomes way 0
+        set[0] = {line, false};
+        hit = &set[0];
+    } else if (hit == &set[1] && replace == Replace::lru) {
         const Way w = set[1];
         set[1] = set[0];
         set[0] = w;
+        hit = &set[0];
     }
-    set[0].dirty |= store;
+    hit->dirty |= store;
 }
 
 void access(unsigned, qemu_plugin_meminfo_t info, uint64_t vaddr, void *)
@@ -191,24 +214,49 @@ void translated(qemu_plugin_id_t, qemu_plugin_tb *tb)
                                          QEMU_PLUGIN_MEM_RW, nullptr);
 }
 
-void done(qemu_plugin_id_t, void *)
+// NOTE: stderr, not qemu's log: the guest program's own output stays apart.
+void report(const char *what)
 {
-    // NOTE: stderr, not qemu's log: the guest program's own output stays apart.
     const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
     std::fprintf(stderr,
-                 "qemu_count: %llu instructions %llu loads %llu stores %llu misses %llu writebacks %llu use1 %llu use2"
+                 "%s: %llu instructions %llu loads %llu stores %llu misses %llu writebacks %llu use1 %llu use2"
                  " %llu branches\n",
-                 u(instructions), u(loads), u(stores), u(misses), u(writebacks), u(use_next), u(use_second),
+                 what, u(instructions), u(loads), u(stores), u(misses), u(writebacks), u(use_next), u(use_second),
                  u(branches));
+}
+
+void done(qemu_plugin_id_t, void *)
+{
+    report("qemu_count");
+}
+
+void system_call(qemu_plugin_id_t, unsigned int, int64_t, uint64_t a1, uint64_t a2, uint64_t, uint64_t, uint64_t,
+                 uint64_t, uint64_t, uint64_t)
+{
+    if (a1 == MARK_A && a2 == MARK_B)
+        report("qemu_count mark");
 }
 
 } // namespace
 
-int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *, int, char **)
+int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *, int argc, char **argv)
 {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "replace=lru") == 0)
+            replace = Replace::lru;
+        else if (std::strcmp(argv[i], "replace=fifo") == 0)
+            replace = Replace::fifo;
+        else if (std::strcmp(argv[i], "replace=random") == 0)
+            replace = Replace::random;
+        else {
+            std::fprintf(stderr, "qemu_count: unknown argument \"%s\" (replace=lru, fifo or random)\n", argv[i]);
+            return -1;
+        }
+    }
     for (auto &set : ways)
         set[0] = set[1] = {EMPTY, false};
     qemu_plugin_register_vcpu_tb_trans_cb(id, translated);
+    qemu_plugin_register_vcpu_syscall_cb(id, system_call);
     qemu_plugin_register_atexit_cb(id, done, nullptr);
     return 0;
 }

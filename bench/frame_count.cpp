@@ -58,6 +58,7 @@ constexpr struct {
 
 void presses()
 {
+    std::srand(1); // the same pictures in every run
     for (const auto &p : PRESSES) {
         fade_r = p.fade[0], fade_g = p.fade[1], fade_b = p.fade[2];
         for (int i = 0; i < p.steps; ++i) {

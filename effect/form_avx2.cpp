@@ -51,10 +51,10 @@ OMSS_TARGET_AVX2 inline Band8 band_start(int y)
             _mm256_add_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(c, 8))};
 }
 
-// With a picture, which holds the drift already, Morph adds the picture's cells.
+// Morph with the drift, adding the picture's cells when given.
 template <bool Picture> OMSS_TARGET_AVX2 void morph_band(int y, const uint8_t *picture, uint32_t drift_word)
 {
-    const __m256i drift = _mm256_set1_epi32(Picture ? 0 : static_cast<int>(drift_word));
+    const __m256i drift = _mm256_set1_epi32(static_cast<int>(drift_word));
     Band8 state = band_start(y);
     for (int x = 0; x < MORPH_COLUMNS; ++x) {
         __m256i out = y == SCREEN_H - 8 ? morph8<true>(state, x, y, drift) : morph8<false>(state, x, y, drift);
@@ -85,19 +85,20 @@ OMSS_TARGET_AVX2 inline void rows_out(const __m256i (&r)[4], Uint8 *out, int pit
 }
 
 // The whole frame step for one band of eight rows into such a screen: Morph
-// (when a selector is set) and the picture, which holds the drift, for every
-// column, each group of four finished columns then turned into rows for the screen.
-template <bool Drifting, bool Reversed, bool Last>
-OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, Uint8 *pixels, int pitch, Uint32 alpha_word)
+// with the drift and the picture for every column, each group of four
+// finished columns then turned into rows for the screen.
+template <bool Reversed, bool Last>
+OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, Uint32 drift_word, Uint8 *pixels, int pitch,
+                                 Uint32 alpha_word)
 {
-    const __m256i drift = _mm256_setzero_si256();
+    const __m256i drift = _mm256_set1_epi32(static_cast<int>(drift_word));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(alpha_word));
     const uint8_t *p = picture + y * 4;
     Uint8 *out = pixels + y * pitch;
     Band8 state = band_start(y);
     __m256i r[4];
     int x = 0;
-    for (; x + 4 <= (Drifting ? MORPH_COLUMNS : 0); x += 4, out += 16) { // groups Morph covers whole
+    for (; x + 4 <= MORPH_COLUMNS; x += 4, out += 16) { // groups Morph covers whole
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             r[k] = _mm256_add_epi8(morph8<Last>(state, x + k, y, drift), load32(p + (x + k) * COLUMN_BYTES));
@@ -105,15 +106,13 @@ OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, Uint8 *pixels, i
         }
         rows_out<Reversed>(r, out, pitch, alpha);
     }
-    if (Drifting) { // the group Morph covers in part
-        for (int k = 0; k < 4; ++k) {
-            const __m256i cell = x + k < MORPH_COLUMNS ? morph8<Last>(state, x + k, y, drift) : load32(back_buffer[x + k][y]);
-            r[k] = _mm256_add_epi8(cell, load32(p + (x + k) * COLUMN_BYTES));
-            store32(back_buffer[x + k][y], r[k]);
-        }
-        rows_out<Reversed>(r, out, pitch, alpha);
-        x += 4, out += 16;
+    for (int k = 0; k < 4; ++k) { // the group Morph covers in part
+        const __m256i cell = x + k < MORPH_COLUMNS ? morph8<Last>(state, x + k, y, drift) : load32(back_buffer[x + k][y]);
+        r[k] = _mm256_add_epi8(cell, load32(p + (x + k) * COLUMN_BYTES));
+        store32(back_buffer[x + k][y], r[k]);
     }
+    rows_out<Reversed>(r, out, pitch, alpha);
+    x += 4, out += 16;
     for (; x < SCREEN_W; x += 4, out += 16) { // the picture only
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
@@ -128,6 +127,11 @@ OMSS_TARGET_AVX2 void add(uint8_t *cells, const uint8_t *picture, int count)
 {
     for (int i = 0; i < 4 * count; i += 32)
         store32(cells + i, _mm256_add_epi8(load32(cells + i), load32(picture + i)));
+}
+
+void blend(const uint8_t *picture)
+{
+    add(back_buffer[0][0], picture, CELLS);
 }
 
 // The SSE2 form's copy with four columns of eight cells at a time.
@@ -155,20 +159,17 @@ void copy_words(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
     reversed ? copy_words_as<true>(pixels, pitch, alpha) : copy_words_as<false>(pixels, pitch, alpha);
 }
 
-void frame_words(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+void frame_words(const uint8_t *picture, uint32_t drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
 {
-    using Band = void (*)(int, const uint8_t *, Uint8 *, int, Uint32);
-    const Band bands[2][2][2] = { // [drifting][reversed][last band]
-        {{frame_band<false, false, false>, frame_band<false, false, true>},
-         {frame_band<false, true, false>, frame_band<false, true, true>}},
-        {{frame_band<true, false, false>, frame_band<true, false, true>},
-         {frame_band<true, true, false>, frame_band<true, true, true>}}};
+    using Band = void (*)(int, const uint8_t *, Uint32, Uint8 *, int, Uint32);
+    const Band bands[2][2] = {{frame_band<false, false>, frame_band<false, true>}, // [reversed][last band]
+                              {frame_band<true, false>, frame_band<true, true>}};
     for (int y = 0; y < SCREEN_H; y += 8)
-        bands[drifting][reversed][y == SCREEN_H - 8](y, picture, pixels, pitch, alpha);
+        bands[reversed][y == SCREEN_H - 8](y, picture, drift, pixels, pitch, alpha);
 }
 
 } // namespace
 
-const Form avx2_form = {"avx2", usable, morph, add, copy_words, frame_words, false, Block::cells};
+const Form avx2_form = {"avx2", usable, morph, add, blend, copy_words, frame_words, false, Block::cells};
 
 } // namespace frame

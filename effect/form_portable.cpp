@@ -67,7 +67,7 @@ inline uint32_t with_colour(uint32_t word, uint32_t colour)
 // NOTE: every pointer given to this form is a cell's or a pixel's, on a
 // word: cell_at() and put() read and write them in place.
 
-// ---- one block of Morph, with the picture or the drift
+// ---- one block of Morph, with the drift and the picture
 //
 // The sums of two cells, one above the other: red and blue in the two 16-bit
 // halves of rb, green in g at bits 8-16. NOTE: g is the whole words' sum less
@@ -83,16 +83,25 @@ inline Lanes pair(uint32_t a, uint32_t b)
     return {rb, a + b - rb};
 }
 
-// A new cell's colour, bits 0-23, from the pair sums of its column and the
-// next: the mean of the block plus add (a prepared picture's block cell, or
-// the drift), bytes red, 0, blue, green (Block::green_high). NOTE: after the
-// shift by 2 blue's two remainder bits stay at bits 14-15 of the red-blue
-// sum, so adding add's empty byte 1 carries nothing into blue; red's carry
-// and those bits lie where the green byte goes. Blue's carries and add's
-// green lie above bit 23.
-inline uint32_t mean_plus(Lanes left, Lanes right, uint32_t add)
+// The drift as four times itself in the lanes of the sums: a block's sum
+// plus 4d, shifted by 2, is its mean plus d. d is 1, or 255 for -1, and a sum
+// of 1,020 plus 1,020 still stays below the next lane.
+inline Lanes drift_lanes(uint32_t drift)
 {
-    return with_green(((left.rb + right.rb) >> 2) + add, ((left.g + right.g) >> 10) + (add >> 24));
+    return {(drift & RB) << 2, (drift & G) << 2};
+}
+
+// A new cell's colour, bits 0-23, from the pair sums of its column and the
+// next: the mean of the block plus the drift (in its lanes) plus add (a
+// prepared picture's block cell, bytes red, 0, blue, green: Block::green_high).
+// NOTE: after the shift by 2 blue's two remainder bits stay at bits 14-15 of
+// the red-blue sum, so adding add's empty byte 1 carries nothing into blue;
+// red's carries and those bits lie where the green byte goes. Blue's carries
+// and add's green lie above bit 23.
+inline uint32_t mean_plus(Lanes left, Lanes right, Lanes drift, uint32_t add)
+{
+    return with_green(((left.rb + right.rb + drift.rb) >> 2) + add,
+                      ((left.g + right.g + drift.g) >> 10) + (add >> 24));
 }
 
 // ---- the screen's pixels
@@ -114,27 +123,25 @@ template <Out O, bool Alpha> inline uint32_t pixel_of(uint32_t colour, uint32_t 
         return (colour & 0x00FFFFFF) | a;
 }
 
-// The cell of a new colour (bits 0-23; bits 24-31 ignored) that keeps byte
-// 3 of the old one. NOTE: with a screen in the same order the colour's bits
-// 0-23 are the pixel's already, and the AND and OR that take them spare GCC
-// the copy of the old cell that an insert into it costs it (one instruction
-// a pixel on MIPS).
+// The cell of a new colour (bits 0-23; bits 24-31 ignored). Morph alone
+// keeps byte 3 of the old cell; with a screen the cell's byte 3 is 0, as it
+// is in the program, and on a screen in the same order the cell is the pixel.
 template <Out O> inline uint32_t new_cell(uint32_t old, uint32_t colour)
 {
-    if constexpr (O == Out::same)
-        return (old & X) | (colour & 0x00FFFFFF);
-    else
+    if constexpr (O == Out::none)
         return with_colour(old, colour);
+    else
+        return colour & 0x00FFFFFF;
 }
 
 // ---- a row of a tile
 
-// One row of a tile: Morph of its first M columns, then the picture alone
-// for A more. cells and pic are the row's first cell in the image and in the
-// picture, out its first pixel; the image's next row follows cells. Without
-// Picture, Morph adds drift.
+// One row of a tile: Morph of its first M columns with the drift (and the
+// picture when given), then the picture alone for A more. cells and pic are
+// the row's first cell in the image and in the picture, out its first pixel;
+// the image's next row follows cells.
 template <Out O, bool Alpha, bool Picture, int M, int A>
-inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, Uint8 *__restrict out, uint32_t drift,
+inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, Uint8 *__restrict out, Lanes drift,
                      uint32_t alpha)
 {
     if constexpr (M > 0) {
@@ -143,7 +150,7 @@ inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, U
         // The right column's two cells and the picture's, loaded a column
         // ahead so that nothing waits for them.
         uint32_t ahead = cell_at(cells + COLUMN_BYTES), ahead_below = cell_at(cells + COLUMN_BYTES + 4);
-        uint32_t ahead_add = Picture ? cell_at(pic) : drift;
+        uint32_t ahead_add = Picture ? cell_at(pic) : 0;
 #pragma GCC unroll 16
         for (int x = 0; x < M; ++x) {
             const uint32_t right_cell = ahead, right_below = ahead_below, add = ahead_add;
@@ -154,7 +161,7 @@ inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, U
                     ahead_add = cell_at(pic + COLUMN_BYTES * (x + 1));
             }
             const Lanes right = pair(right_cell, right_below);
-            const uint32_t colour = mean_plus(left, right, add);
+            const uint32_t colour = mean_plus(left, right, drift, add);
             put(cells + COLUMN_BYTES * x, new_cell<O>(cell, colour));
             if constexpr (O != Out::none)
                 put(out + 4 * x, pixel_of<O, Alpha>(colour, alpha));
@@ -175,7 +182,9 @@ inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, U
             }
             const uint32_t sum = add_bytes(cell, add);
             put(cells + COLUMN_BYTES * x, sum);
-            if constexpr (O != Out::none)
+            if constexpr (O == Out::same && !Alpha) // byte 3 is 0
+                put(out + 4 * x, sum);
+            else if constexpr (O != Out::none)
                 put(out + 4 * x, pixel_of<O, Alpha>(sum, alpha));
             __asm__ __volatile__("" ::: "memory");
         }
@@ -187,7 +196,7 @@ inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, U
 // only the picture. In the last tile of a strip (Last) row 271 gets only the
 // picture.
 template <Out O, bool Alpha, bool Picture, int M, int A, bool Last>
-inline void tile(int x0, int y0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+inline void tile(int x0, int y0, const uint8_t *picture, Uint8 *pixels, int pitch, Lanes drift, uint32_t alpha)
 {
     uint8_t *cells = back_buffer[x0][y0];
     const uint8_t *pic = Picture ? picture + x0 * COLUMN_BYTES + 4 * y0 : nullptr;
@@ -206,7 +215,7 @@ inline void tile(int x0, int y0, const uint8_t *picture, Uint8 *pixels, int pitc
 
 // One strip, top to bottom.
 template <Out O, bool Alpha, bool Picture, int M, int A>
-void strip(int x0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+void strip(int x0, const uint8_t *picture, Uint8 *pixels, int pitch, Lanes drift, uint32_t alpha)
 {
     int y0 = 0;
     for (; y0 < SCREEN_H - TILE_ROWS; y0 += TILE_ROWS)
@@ -218,7 +227,7 @@ void strip(int x0, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t dr
 
 // A row of a strip as tile_row, with the counts m and a given when it runs.
 template <Out O, bool Alpha, bool Picture>
-void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, uint32_t drift, uint32_t alpha)
+void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, Lanes drift, uint32_t alpha)
 {
     if (m > 0) {
         uint32_t cell = cell_at(cells);
@@ -227,7 +236,7 @@ void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, uint3
             const uint8_t *right_column = cells + COLUMN_BYTES * (x + 1);
             const uint32_t right_cell = cell_at(right_column);
             const Lanes right = pair(right_cell, cell_at(right_column + 4));
-            const uint32_t colour = mean_plus(left, right, Picture ? cell_at(pic + COLUMN_BYTES * x) : drift);
+            const uint32_t colour = mean_plus(left, right, drift, Picture ? cell_at(pic + COLUMN_BYTES * x) : 0);
             put(cells + COLUMN_BYTES * x, new_cell<O>(cell, colour));
             if constexpr (O != Out::none)
                 put(out + 4 * x, pixel_of<O, Alpha>(colour, alpha));
@@ -246,7 +255,7 @@ void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, uint3
 // screen's sides, and where Morph's block ends, when the strips start where
 // the screen's lines do.
 template <Out O, bool Alpha, bool Picture>
-void any_strip(int x0, int m, int a, const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+void any_strip(int x0, int m, int a, const uint8_t *picture, Uint8 *pixels, int pitch, Lanes drift, uint32_t alpha)
 {
     uint8_t *cells = back_buffer[x0][0];
     const uint8_t *pic = Picture ? picture + x0 * COLUMN_BYTES : nullptr;
@@ -274,14 +283,13 @@ int first_strip(const Uint8 *pixels, int pitch)
     return pixels && pitch % LINE == 0 ? (TILE - into) % TILE : 0;
 }
 
-// With Drifting, Morph of columns 0 to 438 with the picture (when given) or
-// the drift; with a screen also the picture for the other columns, and every
-// pixel. Without Drifting, the picture alone.
-template <Out O, bool Alpha, bool Picture, bool Drifting>
-void strips(const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, uint32_t alpha)
+// Morph of columns 0 to 438 with the drift, adding the picture when given;
+// with a screen also the picture for the other columns, and every pixel.
+template <Out O, bool Alpha, bool Picture>
+void strips(const uint8_t *picture, Uint8 *pixels, int pitch, Lanes drift, uint32_t alpha)
 {
     constexpr bool SCREEN = O != Out::none;
-    const auto morphed = [](int x0, int w) { return Drifting ? std::max(0, std::min(w, MORPH_COLUMNS - x0)) : 0; };
+    const auto morphed = [](int x0, int w) { return std::max(0, std::min(w, MORPH_COLUMNS - x0)); };
     const auto any = [&](int x0, int w) {
         const int m = morphed(x0, w);
         if (SCREEN || m > 0)
@@ -306,17 +314,12 @@ void strips(const uint8_t *picture, Uint8 *pixels, int pitch, uint32_t drift, ui
         any(x0, SCREEN_W - x0);
 }
 
-template <Out O>
-void frame_as(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, Uint32 alpha)
+template <Out O> void frame_as(const uint8_t *picture, Lanes drift, Uint8 *pixels, int pitch, Uint32 alpha)
 {
-    if (drifting && alpha)
-        strips<O, true, true, true>(picture, pixels, pitch, 0, alpha);
-    else if (drifting)
-        strips<O, false, true, true>(picture, pixels, pitch, 0, 0);
-    else if (alpha)
-        strips<O, true, true, false>(picture, pixels, pitch, 0, alpha);
+    if (alpha)
+        strips<O, true, true>(picture, pixels, pitch, drift, alpha);
     else
-        strips<O, false, true, false>(picture, pixels, pitch, 0, 0);
+        strips<O, false, true>(picture, pixels, pitch, drift, 0);
 }
 
 // ---- the form's table
@@ -324,15 +327,28 @@ void frame_as(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, U
 void morph(const uint8_t *picture, uint32_t drift)
 {
     if (picture)
-        strips<Out::none, false, true, true>(picture, nullptr, 0, 0, 0);
+        strips<Out::none, false, true>(picture, nullptr, 0, drift_lanes(drift), 0);
     else
-        strips<Out::none, false, false, true>(nullptr, nullptr, 0, drift, 0);
+        strips<Out::none, false, false>(nullptr, nullptr, 0, drift_lanes(drift), 0);
 }
 
 void add(uint8_t *cells, const uint8_t *picture, int count)
 {
     for (int i = 0; i < 4 * count; i += 4)
         put(cells + i, add_bytes(cell_at(cells + i), cell_at(picture + i)));
+}
+
+// Morph's block of the copy holds green in byte 3.
+void blend(const uint8_t *picture)
+{
+    for (int x = 0; x < SCREEN_W; ++x) {
+        uint8_t *cells = back_buffer[x][0];
+        const uint8_t *pic = picture + x * COLUMN_BYTES;
+        const int block = x < MORPH_COLUMNS ? MORPH_ROWS : 0;
+        for (int y = 0; y < block; ++y)
+            put(cells + 4 * y, add_bytes(cell_at(cells + 4 * y), from_block(cell_at(pic + 4 * y), Block::green_high)));
+        add(cells + 4 * block, pic + 4 * block, SCREEN_H - block);
+    }
 }
 
 // Rows that start anywhere: each pixel stored as bytes.
@@ -348,16 +364,16 @@ void copy_words(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
 }
 
 // Rows that start on a word, any pitch.
-void frame_words(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
+void frame_words(const uint8_t *picture, uint32_t drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha)
 {
     if (reversed)
-        frame_as<Out::reversed>(picture, drifting, pixels, pitch, alpha);
+        frame_as<Out::reversed>(picture, drift_lanes(drift), pixels, pitch, alpha);
     else
-        frame_as<Out::same>(picture, drifting, pixels, pitch, alpha);
+        frame_as<Out::same>(picture, drift_lanes(drift), pixels, pitch, alpha);
 }
 
 } // namespace
 
-const Form portable_form = {"portable", nullptr, morph, add, copy_words, frame_words, true, Block::green_high};
+const Form portable_form = {"portable", nullptr, morph, add, blend, copy_words, frame_words, true, Block::green_high};
 
 } // namespace frame

@@ -34,13 +34,12 @@ inline Band4 band_start(int y)
             _mm_add_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(c, 8))};
 }
 
-// Morph of column x's four cells of the band at row y, plus add (the drift,
-// or a picture's cells, which hold it), from the state of column x and the
-// cells of column x + 1, which become the next state. In the last band (Last)
-// the last lane is row 271, which keeps its value and only takes add; the
-// reads one row past a column's end fall on the next column's top and only
-// feed that lane.
-template <bool Last> inline __m128i morph4(Band4 &s, int x, int y, __m128i add)
+// Morph of column x's four cells of the band at row y, with the drift, from
+// the state of column x and the cells of column x + 1, which become the next
+// state. In the last band (Last) the last lane is row 271, which keeps its
+// value; the reads one row past a column's end fall on the next column's top
+// and only feed that lane.
+template <bool Last> inline __m128i morph4(Band4 &s, int x, int y, __m128i drift)
 {
     const __m128i low = _mm_set1_epi16(0x00FF), g = _mm_set1_epi32(static_cast<int>(G));
     const __m128i x_byte = _mm_set1_epi32(static_cast<int>(X));
@@ -49,24 +48,26 @@ template <bool Last> inline __m128i morph4(Band4 &s, int x, int y, __m128i add)
     const __m128i next_odd = _mm_add_epi16(_mm_srli_epi16(b, 8), _mm_srli_epi16(d, 8));
     const __m128i rb = _mm_srli_epi16(_mm_add_epi16(s.even, next_even), 2);
     const __m128i green = _mm_and_si128(_mm_slli_epi16(_mm_add_epi16(s.odd, next_odd), 6), g);
-    __m128i out = _mm_or_si128(_mm_or_si128(rb, green), _mm_and_si128(s.a, x_byte));
+    __m128i out = _mm_add_epi8(_mm_or_si128(_mm_or_si128(rb, green), _mm_and_si128(s.a, x_byte)), drift);
     if (Last) {
         const __m128i unchanged = _mm_set_epi32(-1, 0, 0, 0);
         out = _mm_or_si128(_mm_andnot_si128(unchanged, out), _mm_and_si128(unchanged, s.a));
     }
     s = {b, next_even, next_odd};
-    return _mm_add_epi8(out, add);
+    return out;
 }
 
-// One band of rows y to y + 3 in columns 0 to 438. Without a picture row 271
-// keeps its value: no drift there.
+// One band of rows y to y + 3 in columns 0 to 438, adding the picture's
+// cells when given.
 template <bool Picture, bool Last> void morph_band(int y, const uint8_t *picture, __m128i drift)
 {
-    if (Last && !Picture)
-        drift = _mm_and_si128(drift, _mm_set_epi32(0, -1, -1, -1));
     Band4 state = band_start(y);
-    for (int x = 0; x < MORPH_COLUMNS; ++x)
-        store16(back_buffer[x][y], morph4<Last>(state, x, y, Picture ? load16(picture + x * COLUMN_BYTES + 4 * y) : drift));
+    for (int x = 0; x < MORPH_COLUMNS; ++x) {
+        __m128i out = morph4<Last>(state, x, y, drift);
+        if (Picture)
+            out = _mm_add_epi8(out, load16(picture + x * COLUMN_BYTES + 4 * y));
+        store16(back_buffer[x][y], out);
+    }
 }
 
 // Turns four columns of four cells into four rows of four pixels of a 32-bit
@@ -91,31 +92,29 @@ template <bool Reversed> inline void rows_out(const __m128i (&c)[4], Uint8 *out,
 }
 
 // The whole frame step for one band of four rows into such a screen: Morph
-// (when Drifting) and the picture, which holds the drift, for every column.
-template <bool Drifting, bool Reversed, bool Last>
-void frame_band(int y, const uint8_t *picture, Uint8 *pixels, int pitch, __m128i alpha)
+// with the drift and the picture for every column.
+template <bool Reversed, bool Last>
+void frame_band(int y, const uint8_t *picture, __m128i drift, Uint8 *pixels, int pitch, __m128i alpha)
 {
     const uint8_t *p = picture + 4 * y;
     Uint8 *out = pixels + y * pitch;
     Band4 state = band_start(y);
     __m128i c[4];
     int x = 0;
-    if (Drifting) {
-        for (; x + 4 <= MORPH_COLUMNS; x += 4, out += 16) { // groups Morph covers whole
-            for (int k = 0; k < 4; ++k) {
-                c[k] = morph4<Last>(state, x + k, y, load16(p + (x + k) * COLUMN_BYTES));
-                store16(back_buffer[x + k][y], c[k]);
-            }
-            rows_out<Reversed>(c, out, pitch, alpha);
-        }
-        for (int k = 0; k < 4; ++k) { // the group it covers in part: three columns of four
-            const __m128i pic = load16(p + (x + k) * COLUMN_BYTES);
-            c[k] = k < 3 ? morph4<Last>(state, x + k, y, pic) : _mm_add_epi8(load16(back_buffer[x + k][y]), pic);
+    for (; x + 4 <= MORPH_COLUMNS; x += 4, out += 16) { // groups Morph covers whole
+        for (int k = 0; k < 4; ++k) {
+            c[k] = _mm_add_epi8(morph4<Last>(state, x + k, y, drift), load16(p + (x + k) * COLUMN_BYTES));
             store16(back_buffer[x + k][y], c[k]);
         }
         rows_out<Reversed>(c, out, pitch, alpha);
-        x += 4, out += 16;
     }
+    for (int k = 0; k < 4; ++k) { // the group it covers in part: three columns of four
+        const __m128i cell = k < 3 ? morph4<Last>(state, x + k, y, drift) : load16(back_buffer[x + k][y]);
+        c[k] = _mm_add_epi8(cell, load16(p + (x + k) * COLUMN_BYTES));
+        store16(back_buffer[x + k][y], c[k]);
+    }
+    rows_out<Reversed>(c, out, pitch, alpha);
+    x += 4, out += 16;
     for (; x < SCREEN_W; x += 4, out += 16) { // the picture only
         for (int k = 0; k < 4; ++k) {
             c[k] = _mm_add_epi8(load16(back_buffer[x + k][y]), load16(p + (x + k) * COLUMN_BYTES));
@@ -129,6 +128,11 @@ void add(uint8_t *cells, const uint8_t *picture, int count)
 {
     for (int i = 0; i < 4 * count; i += 16)
         store16(cells + i, _mm_add_epi8(load16(cells + i), load16(picture + i)));
+}
+
+void blend(const uint8_t *picture)
+{
+    add(back_buffer[0][0], picture, CELLS);
 }
 
 // The whole 480 x 272 into a 32-bit screen whose channels are whole bytes:
@@ -159,21 +163,19 @@ void morph(const uint8_t *picture, uint32_t drift_word)
     picture ? morph_band<true, true>(SCREEN_H - 4, picture, drift) : morph_band<false, true>(SCREEN_H - 4, nullptr, drift);
 }
 
-void frame_words(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha_word)
+void frame_words(const uint8_t *picture, uint32_t drift_word, Uint8 *pixels, int pitch, bool reversed,
+                 Uint32 alpha_word)
 {
-    using Band = void (*)(int, const uint8_t *, Uint8 *, int, __m128i);
-    const Band bands[2][2][2] = { // [drifting][reversed][last band]
-        {{frame_band<false, false, false>, frame_band<false, false, true>},
-         {frame_band<false, true, false>, frame_band<false, true, true>}},
-        {{frame_band<true, false, false>, frame_band<true, false, true>},
-         {frame_band<true, true, false>, frame_band<true, true, true>}}};
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_word));
+    using Band = void (*)(int, const uint8_t *, __m128i, Uint8 *, int, __m128i);
+    const Band bands[2][2] = {{frame_band<false, false>, frame_band<false, true>}, // [reversed][last band]
+                              {frame_band<true, false>, frame_band<true, true>}};
+    const __m128i drift = _mm_set1_epi32(static_cast<int>(drift_word)), alpha = _mm_set1_epi32(static_cast<int>(alpha_word));
     for (int y = 0; y < SCREEN_H; y += 4)
-        bands[drifting][reversed][y == SCREEN_H - 4](y, picture, pixels, pitch, alpha);
+        bands[reversed][y == SCREEN_H - 4](y, picture, drift, pixels, pitch, alpha);
 }
 
 } // namespace
 
-const Form sse2_form = {"sse2", nullptr, morph, add, copy_words, frame_words, false, Block::cells};
+const Form sse2_form = {"sse2", nullptr, morph, add, blend, copy_words, frame_words, false, Block::cells};
 
 } // namespace frame

@@ -84,12 +84,14 @@ enum class Block {
 
 // The 480 x 272 cells that getpixel() gives for picture's top-left, laid out
 // like the working image, when picture is one that Init prepared; else null.
-// In Morph's block each cell has drift added too, byte by byte (drift 0: the
-// picture's own cells), and is laid out as block says. Made again when drift
-// or block differ from the last asked of that picture. NOTE: a block cell is
-// then all that the frame step adds to the mean of a block, since additions
-// of bytes wrap in any order.
-const uint8_t *prepared_copy(const SDL_Surface *picture, uint32_t drift, Block block);
+// In Morph's block they are laid out as the form in use takes them
+// (Form::block). NOTE: the copies hold no drift, so that a press of a button
+// changes nothing in them.
+const uint8_t *prepared_copy(const SDL_Surface *picture);
+
+// Lays Morph's block of every prepared copy out as block says, when it
+// isn't already: for a new form (frame.cpp's use_frame_form()).
+void lay_out_copies(Block block);
 
 // A packed cell in a block layout, and back.
 inline uint32_t to_block(uint32_t cell, Block block)
@@ -114,7 +116,7 @@ enum class Mapping {
 
 // How a frame step draws into a screen, chosen once per screen and form.
 enum class Plan {
-    one_pass,      // Morph, the picture and the copy together (Form::frame_words)
+    one_pass,      // Morph, the picture and the copy together (Form::frame_words), when drifting
     add_then_copy, // Morph with the picture over the image, then whole words to the screen (Form::copy_words)
     mapped_copy,   // Morph with the picture, then every pixel through the mapping (copy_mapped)
 };
@@ -309,27 +311,31 @@ void copy_nearest(Uint8 *pixels, int pitch, int bytes, int w, int h);
 // ---- the forms
 
 // One form of the frame step's inner work. Every form gives the bytes the
-// plain per-pixel algorithms give; the tests hold each against them.
+// plain per-pixel algorithms give; the tests hold each against them. drift is
+// the current_drift() word of a set selector.
 struct Form {
     const char *name;
     bool (*usable)(); // the processor runs it; null: every one does
-    // Morph of columns 0 to 438. Without a picture it adds the drift, laid
-    // out as block says; with one it adds picture's prepared cells in those
-    // columns instead, which hold the drift already (prepared_copy).
+    // Morph of columns 0 to 438 with drift, adding picture's prepared cells
+    // in those columns on the way when given.
     void (*morph)(const uint8_t *picture, uint32_t drift);
-    // Adds count prepared cells to as many cells, byte by byte, wrapping.
+    // Adds count cells of a prepared copy outside Morph's block to as many
+    // cells, byte by byte, wrapping.
     void (*add)(uint8_t *cells, const uint8_t *picture, int count);
+    // Adds a whole prepared copy, laid out as block says, to the image.
+    void (*blend)(const uint8_t *picture);
     // The whole image into a 480 x 272 32-bit screen that takes whole words
     // (red in bits 16-23 when reversed), each ORed with alpha, its rows pitch
     // bytes apart.
     void (*copy_words)(Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
-    // Morph (when drifting), the picture and the copy into such a screen in
-    // one pass; picture as prepared_copy gives it for the drift.
-    void (*frame_words)(const uint8_t *picture, bool drifting, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
+    // Morph with drift, the picture and the copy into such a screen in one
+    // pass. Byte 3 of the cells it writes may come out 0 whatever it was: it
+    // stays 0 in the program.
+    void (*frame_words)(const uint8_t *picture, uint32_t drift, Uint8 *pixels, int pitch, bool reversed, Uint32 alpha);
     // frame_words takes only rows that start on a word (pixels and pitch
     // multiples of 4); else rows that start anywhere.
     bool word_rows;
-    Block block; // how morph and frame_words take a picture's block cells, and the drift without one
+    Block block; // how morph, blend and frame_words take a copy's block cells
 };
 
 // The form in use (frame.cpp).

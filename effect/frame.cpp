@@ -66,16 +66,16 @@ const Form *runnable_form(const char *name)
 }
 
 // Morph over the whole image with the drift, adding the picture's prepared
-// cells on the way when given (prepared for that drift).
+// cells on the way when given; without a drift, only the picture.
 void morph_and_add(const uint8_t *picture, Drift drift)
 {
     if (drift.any)
-        form->morph(picture, to_block(drift.word, form->block));
+        form->morph(picture, drift.word);
     if (picture && drift.any) // the columns Morph doesn't reach
         form->add(back_buffer[MORPH_COLUMNS][0], picture + MORPH_COLUMNS * COLUMN_BYTES,
                   (SCREEN_W - MORPH_COLUMNS) * SCREEN_H);
     else if (picture)
-        form->add(back_buffer[0][0], picture, CELLS);
+        form->blend(picture);
 }
 
 } // namespace
@@ -98,8 +98,10 @@ bool has_frame_form(const char *name)
 bool use_frame_form(const char *name)
 {
     const Form *f = runnable_form(name);
-    if (f)
+    if (f) {
         form = f;
+        lay_out_copies(f->block);
+    }
     return f != nullptr;
 }
 
@@ -110,8 +112,8 @@ void Morph()
 
 void Blend(SDL_Surface *picture)
 {
-    if (const uint8_t *copy = prepared_copy(picture, 0, Block::cells)) { // the picture itself isn't read
-        form->add(back_buffer[0][0], copy, CELLS);
+    if (const uint8_t *copy = prepared_copy(picture)) { // the picture itself isn't read
+        form->blend(copy);
         return;
     }
     lock(picture);
@@ -155,9 +157,7 @@ void VennickSaysOmbrelIt(SDL_Surface *)
     // NOTE: Morph draws no random number, so drawing the picture first keeps the sequence.
     SDL_Surface *picture = img[std::rand() % PICTURES];
     const Drift drift = current_drift();
-    // Without a drift nothing is smoothed, and the picture's cells are added as they are.
-    const uint8_t *copy =
-        drift.any ? prepared_copy(picture, drift.word, form->block) : prepared_copy(picture, 0, Block::cells);
+    const uint8_t *copy = prepared_copy(picture);
     if (!copy) { // a picture Init didn't prepare: read through its surface
         Morph();
         Blend(picture);
@@ -172,19 +172,17 @@ void VennickSaysOmbrelIt(SDL_Surface *)
     }
     const ScreenMapping &m = planned_for(front, pixels, form);
     const bool reversed = m.kind == Mapping::reversed_order;
-    switch (m.plan) {
-    case Plan::one_pass:
-        form->frame_words(copy, drift.any, pixels, front->pitch, reversed, m.alpha);
-        break;
-    case Plan::add_then_copy:
+    // NOTE: the buttons always leave a drift; without one (the tests') the
+    // picture is added on its own, and then copied.
+    if (m.plan == Plan::one_pass && drift.any) {
+        form->frame_words(copy, drift.word, pixels, front->pitch, reversed, m.alpha);
+    } else {
         morph_and_add(copy, drift);
-        form->copy_words(pixels, front->pitch, reversed, m.alpha);
-        break;
-    case Plan::mapped_copy:
-        morph_and_add(copy, drift);
-        copy_mapped(pixels, front->pitch, depth_bytes(front->format->BitsPerPixel), std::min(front->w, SCREEN_W),
-                    std::min(front->h, SCREEN_H), front->format, m);
-        break;
+        if (m.plan == Plan::mapped_copy)
+            copy_mapped(pixels, front->pitch, depth_bytes(front->format->BitsPerPixel),
+                        std::min(front->w, SCREEN_W), std::min(front->h, SCREEN_H), front->format, m);
+        else
+            form->copy_words(pixels, front->pitch, reversed, m.alpha);
     }
     unlock(front);
 }

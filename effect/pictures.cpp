@@ -26,14 +26,12 @@ using files::set_error;
 constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
 
 // The pictures' top-left 480 x 272 as cells (red, green, blue, 0), column-major
-// like the working image, made by Init, with prepared_drift[i] added to copy
-// i in Morph's block and laid out there as prepared_block[i] says;
-// prepared_from[i] is the surface copy i was made from. NOTE: the pictures
-// must not change after Init.
+// like the working image, made by Init, Morph's block of each laid out as
+// prepared_block says; prepared_from[i] is the surface copy i was made from.
+// NOTE: the pictures must not change after Init.
 using Copy = uint8_t[SCREEN_W][SCREEN_H][4];
 Copy *prepared[PICTURES]; // in copy_room, placed by place_copies()
-uint32_t prepared_drift[PICTURES];
-Block prepared_block[PICTURES];
+Block prepared_block;
 SDL_Surface *prepared_from[PICTURES];
 
 // NOTE: copy i starts 2 + i KB past a multiple of 8 KB from the working
@@ -182,11 +180,13 @@ SDL_Surface *load_picture(const char *name)
         return nullptr;
     }
     const SDL_PixelFormat *f = picture->format;
-    if (f->BitsPerPixel == 24 && f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0)
+    if (f->BitsPerPixel == 24 && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0 && picture->pitch % 4 == 0 &&
+        reinterpret_cast<uintptr_t>(picture->pixels) % 4 == 0)
         return picture;
 
     // Only 24-bit pixels carry their components through getpixel(), so
-    // other depths are converted once, here, to the layout of a 24-bit BMP.
+    // other depths are converted once, here, to the layout of a 24-bit BMP
+    // (blue first), in rows that start on a word, as prepare() reads them.
     SDL_Surface *layout = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     SDL_Surface *converted = layout ? SDL_ConvertSurface(picture, layout->format, SDL_SWSURFACE) : nullptr;
     if (!converted)
@@ -198,96 +198,123 @@ SDL_Surface *load_picture(const char *name)
 }
 
 constexpr int TILE_ROWS = 16; // rows of a tile of the copy: one cache line of each of its columns
+// Columns laid out as Morph's block while a copy is made: the block's and
+// one more, whole groups of four; that column and row 271 are put back after.
+constexpr int BLOCK_GROUPS = (MORPH_COLUMNS + 3) / 4;
+static_assert(MORPH_COLUMNS % 4 == 3 && SCREEN_H - MORPH_ROWS == 1, "one column and one row to put back");
 
-// Copy i of picture i: the bytes getpixel() gives for its top-left 480 x 272.
+inline uint32_t rotate_right(uint32_t w, int bits)
+{
+    return w >> bits | w << (32 - bits);
+}
+
+// Four pixels of a 24-bit BMP row, blue, green, red each, from three aligned
+// words, into four columns of a copy from cell on, laid out as B says.
+template <Block B> inline void four_cells(const Uint8 *p, uint8_t *cell)
+{
+    // From the lowest byte: B0 G0 R0 B1, G1 R1 B2 G2, R2 B3 G3 R3.
+    const uint32_t w0 = cell_at(p), w1 = cell_at(p + 4), w2 = cell_at(p + 8);
+    if constexpr (B == Block::green_high) { // red, 0, blue, green
+        put(cell, rotate_right(w0, 16) & ~G);
+        put(cell + COLUMN_BYTES, (rotate_right(w1, 8) & 0xFF0000FF) | (w0 >> 24) << 16);
+        put(cell + 2 * COLUMN_BYTES, (w1 & 0xFFFF0000) | (w2 & 0xFF));
+        put(cell + 3 * COLUMN_BYTES, rotate_right(w2, 24) & ~G);
+    } else { // red, green, blue, 0
+        put(cell, __builtin_bswap32(w0) >> 8);
+        put(cell + COLUMN_BYTES, (w1 >> 8 & 0xFF) | (w1 & 0xFF) << 8 | (w0 >> 24) << 16);
+        put(cell + 2 * COLUMN_BYTES, (w2 & 0xFF) | (w1 >> 24) << 8 | (w1 >> 16 & 0xFF) << 16);
+        put(cell + 3 * COLUMN_BYTES, __builtin_bswap32(w2) & 0x00FFFFFF);
+    }
+}
+
+// Copy i of picture i: the bytes getpixel() gives for its top-left 480 x 272,
+// Morph's block laid out as B says, a word of its rows at a time.
 // NOTE: in tiles of 16 x 16 pixels: a tile's 16 rows of the picture and the
 // 16 column lines of the copy it fills stay in a small cache, where row by row
-// each line of the copy would be fetched 16 times.
-void prepare(int i)
+// each line of the copy would be fetched 16 times. NOTE: not inlined: inside
+// Init the loops' values spill to the stack.
+template <Block B> __attribute__((noinline)) void prepare(int i)
 {
     static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
     SDL_Surface *picture = img[i];
     lock(picture);
-    const SDL_PixelFormat *f = picture->format;
-    const int r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;
-    const bool bmp_order = r == 2 && g == 1 && b == 0; // as SDL loads 24-bit BMPs: blue first
     const Uint8 *pixels = static_cast<const Uint8 *>(picture->pixels);
     const int pitch = picture->pitch;
+    Copy &copy = *prepared[i];
     for (int y0 = 0; y0 < SCREEN_H; y0 += TILE_ROWS)
-        for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP)
-            for (int x = x0; x < x0 + STRIP; ++x) {
-                const Uint8 *p = pixels + y0 * pitch + 3 * x;
-                uint8_t *cell = (*prepared[i])[x][y0];
-                // A word from each pixel: blue, green, red and the next pixel's first byte.
-                if (bmp_order && x < SCREEN_W - 1)
-#pragma GCC unroll 16
-                    for (int k = 0; k < TILE_ROWS; ++k)
-                        put(cell + 4 * k, __builtin_bswap32(load(p + k * pitch)) >> 8);
-                else
-                    for (int k = 0; k < TILE_ROWS; ++k, p += pitch)
-                        put(cell + 4 * k, static_cast<uint32_t>(p[r] | p[g] << 8 | p[b] << 16));
+        for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP) {
+            const int laid = std::min(std::max(BLOCK_GROUPS * 4 - x0, 0), STRIP); // of the strip's columns
+            for (int y = y0; y < y0 + TILE_ROWS; ++y) {
+                const Uint8 *p = pixels + y * pitch + 3 * x0;
+                int x = 0;
+                for (; x < laid; x += 4)
+                    four_cells<B>(p + 3 * x, copy[x0 + x][y]);
+                for (; x < STRIP; x += 4)
+                    four_cells<Block::cells>(p + 3 * x, copy[x0 + x][y]);
             }
+        }
+    if constexpr (B != Block::cells) {
+        for (int y = 0; y < SCREEN_H; ++y)
+            put(copy[MORPH_COLUMNS][y], from_block(cell_at(copy[MORPH_COLUMNS][y]), B));
+        for (int x = 0; x < MORPH_COLUMNS; ++x)
+            put(copy[x][MORPH_ROWS], from_block(cell_at(copy[x][MORPH_ROWS]), B));
+    }
     unlock(picture);
     prepared_from[i] = picture;
-    prepared_drift[i] = 0;
-    prepared_block[i] = Block::cells;
 }
 
-// The four bytes of a less b, each wrapping on its own.
-uint32_t less_bytes(uint32_t a, uint32_t b)
+// Draws a picture for each component of count cells from byte at of the
+// image on, in the order red, green, blue, taking green from byte green of
+// the copies' cells.
+// NOTE: the copies lie COPY_BYTES apart, so a draw gives its copy with a
+// multiply, and only three pointers and green live across the calls.
+void fill_cells(int at, int count, int green)
 {
-    return add_bytes(a, add_bytes(~b, 0x01010101));
+    uint8_t *cell = back_buffer[0][0] + at;
+    const uint8_t *from = (*prepared[0])[0][0] + at;
+    const auto drawn = [] { return static_cast<unsigned>(std::rand()) % PICTURES * COPY_BYTES; };
+    for (uint8_t *const end = cell + 4 * count; cell < end; cell += 4, from += 4) {
+        cell[0] = from[drawn()];
+        cell[1] = from[drawn() + green];
+        cell[2] = from[drawn() + 2];
+    }
 }
 
 // Each component of each cell comes from its own picture, drawn in the
 // order x, y, red, green, blue: the same draws and bytes as reading every
-// component through slow_get(), without locking once per read. Behind the
-// fill of each column the copies' cells of it in Morph's block take the drift
-// and the layout that the first frames will ask for, while their lines are at
-// hand.
-template <Block B> void fill(uint32_t drift)
+// component through slow_get(), without locking once per read.
+void fill()
 {
-    uint8_t *const copies[PICTURES] = {(*prepared[0])[0][0], (*prepared[1])[0][0], (*prepared[2])[0][0],
-                                       (*prepared[3])[0][0]};
-    const bool change = drift || B != Block::cells;
-    uint8_t *const cells = back_buffer[0][0];
-    for (int x = 0; x < SCREEN_W; ++x) {
-        const int column = x * COLUMN_BYTES;
-        for (int at = column; at < column + COLUMN_BYTES; at += 4)
-            for (int channel = 0; channel < 3; ++channel)
-                cells[at + channel] = copies[static_cast<unsigned>(std::rand()) % PICTURES][at + channel];
-        if (change && x < MORPH_COLUMNS)
-            for (uint8_t *copy : copies)
-                for (int at = column; at < column + MORPH_ROWS * 4; at += 4)
-                    put(copy + at, to_block(add_bytes(cell_at(copy + at), drift), B));
+    const int green = prepared_block == Block::green_high ? 3 : 1; // in Morph's block
+    for (int x = 0; x < MORPH_COLUMNS; ++x) {
+        fill_cells(x * COLUMN_BYTES, MORPH_ROWS, green);
+        fill_cells(x * COLUMN_BYTES + MORPH_ROWS * 4, SCREEN_H - MORPH_ROWS, 1);
     }
-    for (int i = 0; i < PICTURES; ++i)
-        prepared_drift[i] = drift, prepared_block[i] = B;
+    fill_cells(MORPH_COLUMNS * COLUMN_BYTES, (SCREEN_W - MORPH_COLUMNS) * SCREEN_H, 1);
 }
 
 } // namespace
 
-const uint8_t *prepared_copy(const SDL_Surface *picture, uint32_t drift, Block block)
+const uint8_t *prepared_copy(const SDL_Surface *picture)
 {
     for (int i = 0; i < PICTURES; ++i)
-        if (picture && picture == prepared_from[i]) {
-            if (prepared_drift[i] != drift || prepared_block[i] != block) {
-                const uint32_t change = less_bytes(drift, prepared_drift[i]);
-                const Block was = prepared_block[i];
-                for (int x = 0; x < MORPH_COLUMNS; ++x)
-                    for (int y = 0; y < MORPH_ROWS; ++y) {
-                        uint8_t *cell = (*prepared[i])[x][y];
-                        if (was == block) // the bytes only move; they add as well in their places
-                            put(cell, add_bytes(cell_at(cell), to_block(change, block)));
-                        else
-                            put(cell, to_block(add_bytes(from_block(cell_at(cell), was), change), block));
-                    }
-                prepared_drift[i] = drift;
-                prepared_block[i] = block;
-            }
+        if (picture && picture == prepared_from[i])
             return (*prepared[i])[0][0];
-        }
     return nullptr;
+}
+
+void lay_out_copies(Block block)
+{
+    if (block == prepared_block)
+        return;
+    for (int i = 0; i < PICTURES; ++i)
+        if (prepared_from[i])
+            for (int x = 0; x < MORPH_COLUMNS; ++x)
+                for (int y = 0; y < MORPH_ROWS; ++y) {
+                    uint8_t *cell = (*prepared[i])[x][y];
+                    put(cell, to_block(from_block(cell_at(cell), prepared_block), block));
+                }
+    prepared_block = block;
 }
 
 } // namespace frame
@@ -306,20 +333,18 @@ void release_pictures()
 bool Init()
 {
     place_copies();
+    prepared_block = frame_form_in_use().block;
     for (int i = 0; i < PICTURES; ++i) {
         prepared_from[i] = nullptr;
         img[i] = load_picture(picture_names[i]);
         if (!img[i])
             return false;
-        prepare(i);
+        if (prepared_block == Block::green_high)
+            prepare<Block::green_high>(i);
+        else
+            prepare<Block::cells>(i);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    const Drift drift = current_drift();
-    if (!drift.any)
-        fill<Block::cells>(0);
-    else if (frame_form_in_use().block == Block::green_high)
-        fill<Block::green_high>(drift.word);
-    else
-        fill<Block::cells>(drift.word);
+    fill();
     return true;
 }

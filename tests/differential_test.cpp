@@ -70,6 +70,7 @@ protected:
     {
         ASSERT_TRUE(use_frame_form(GetParam().form));
         support::write_pictures(".", support::noise);
+        std::memset(back_buffer, 0, sizeof back_buffer); // as at start-up
         ASSERT_TRUE(Init());
     }
     void TearDown() override
@@ -92,9 +93,11 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
     for (const Selectors &s : SELECTORS) {
         std::mt19937 gen(7);
         for (auto &column : back_buffer)
-            for (auto &cell : column)
-                for (auto &byte : cell)
-                    byte = uint8_t(gen()); // byte 3 too: it must come through unchanged
+            for (auto &cell : column) {
+                for (int ch = 0; ch < 3; ++ch)
+                    cell[ch] = uint8_t(gen());
+                cell[3] = 0; // as in the program; the plain form keeps it
+            }
         std::memcpy(expected, back_buffer, sizeof expected);
         fade_r = s.fade[0], fade_g = s.fade[1], fade_b = s.fade[2];
         for (int frame = 0; frame < frames; ++frame) {
@@ -107,6 +110,23 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
             ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << s.name << ", frame " << frame;
             ASSERT_EQ(std::memcmp(screen->pixels, expected_screen->pixels, screen->pitch * SCREEN_H), 0)
                 << s.name << ", frame " << frame;
+        }
+    }
+}
+
+// Byte 3 of every cell is 0 after Init and stays 0, which lets the one pass
+// write whole words: frame after frame, as the buttons change the drift.
+TEST_P(Differential, ByteThreeStaysZeroThroughARunOfPresses)
+{
+    const support::Surface screen = make_screen(GetParam().screen);
+    front = screen.get();
+    for (const Selectors &s : {SELECTORS[0], SELECTORS[1], SELECTORS[2], SELECTORS[0]}) {
+        fade_r = s.fade[0], fade_g = s.fade[1], fade_b = s.fade[2];
+        for (int frame = 0; frame < 4; ++frame) {
+            VennickSaysOmbrelIt(front);
+            for (int x = 0; x < SCREEN_W; ++x)
+                for (int y = 0; y < SCREEN_H; ++y)
+                    ASSERT_EQ(back_buffer[x][y][3], 0) << s.name << ", frame " << frame << ", cell " << x << "," << y;
         }
     }
 }

@@ -32,8 +32,10 @@ struct Screen {
 Screen screens[] = {
     {"32bit", bench::screen32, nullptr},                            // the desktop's: X11's order, 1,920-byte rows
     {"handheld", bench::handheld_screen, nullptr},                  // red low, 2,048-byte rows
-    {"8bit", [] { return bench::screen8(); }, nullptr},             // the tests' palette
-    {"8bit_scattered", [] { return bench::screen8(true); }, nullptr}, // 256 colours all over the cube
+    {"8bit", [] { return bench::screen8(); }, nullptr},                                // the tests' palette
+    {"8bit_scattered", [] { return bench::screen8(support::scattered); }, nullptr},  // 256 colours all over the cube
+    {"8bit_random", [] { return bench::screen8(support::random_colour); }, nullptr}, // and in no order
+    {"8bit_greys", [] { return bench::screen8(support::grey); }, nullptr},          // 256 along a line
 };
 constexpr const char *FORMS[] = {"avx2", "sse2", "portable"};
 reference::Image plain_image;
@@ -103,7 +105,7 @@ void register_all(const char *only_form)
                 add("FrameStep/" + std::string(form) + n, form, [] { VennickSaysOmbrelIt(front); });
         add("FrameStep/reference" + n, nullptr, [] { reference::FrameStep(plain_image, img, 1, 0, 0, front); });
         add("FrameStep/streaming" + n, nullptr, [] { streaming(front); });
-        if (s == 1 || s == 3)
+        if (s == 1 || s >= 3)
             continue; // the parts on one screen of each kind
         add("Morph/program" + n, nullptr, [] { Morph(); });
         add("Morph/reference" + n, nullptr, [] { reference::Morph(plain_image, 1, 0, 0); });

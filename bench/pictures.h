@@ -50,12 +50,12 @@ inline SDL_Surface *handheld_screen()
 }
 
 // An 8-bit paletted screen, as SDL's dummy driver gives, with the tests'
-// palette, or the scattered one.
-inline SDL_Surface *screen8(bool scattered = false)
+// palette, or the 256 colours colour gives.
+inline SDL_Surface *screen8(SDL_Color (*colour)(int i) = nullptr)
 {
     SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 272, 8, 0, 0, 0, 0);
-    if (scattered)
-        support::set_scattered(s);
+    if (colour)
+        support::set_colours(s, colour);
     else
         support::set_palette8(s);
     return s;

@@ -227,82 +227,10 @@ inline Uint32 reversed_order_pixel(uint32_t cell, Uint32 alpha)
 
 // ---- nearest.cpp: the palette's nearest colours
 
-// The table nearest_table() makes for a palette, valid until the palette
-// changes. Colours fall into 8 x 8 x 8 cells; a cell (red cell, green cell,
-// blue cell) keeps the entries that can be SDL_MapRGB's answer in it.
-constexpr int CELL_SHIFT = 3;
-constexpr int CELL_COLOURS = 1 << (3 * CELL_SHIFT);
-struct NearestTable {
-    // Per cell: two candidates in palette order in the low bytes, the second
-    // repeated when there is one; or in the high 16 bits 1 + the number of
-    // its quad; or with bit 31 set the number of its block.
-    const uint32_t *cells;
-    const uint32_t *quads;   // four candidates as cells hold two, the last repeated when there are fewer
-    const Uint8 *blocks;     // a block: the answer for each colour of a cell, red, green, blue
-    const uint64_t *reverse; // per entry: blue | green << 21 | red << 42
-    const int32_t *keys;     // per entry: (red^2 + green^2 + blue^2 + 390150) << 8 | entry
-};
-
-inline uint32_t nearest_cell(Uint8 r, Uint8 g, Uint8 b)
-{
-    constexpr int SIDE = 256 >> CELL_SHIFT;
-    return ((uint32_t{r} >> CELL_SHIFT) * SIDE + (g >> CELL_SHIFT)) * SIDE + (b >> CELL_SHIFT);
-}
-
-inline uint32_t place_in_cell(Uint8 r, Uint8 g, Uint8 b)
-{
-    constexpr uint32_t LOW = (1u << CELL_SHIFT) - 1;
-    return (r & LOW) << (2 * CELL_SHIFT) | (g & LOW) << CELL_SHIFT | (b & LOW);
-}
-
-// A colour spread out for nearest_key: red | green << 21 | blue << 42.
-inline uint64_t spread(Uint8 r, Uint8 g, Uint8 b)
-{
-    return r | uint64_t{g} << 21 | uint64_t{b} << 42;
-}
-
-// Candidate slot k of a cell entry or quad as a key: the squared distance to
-// the colour, less the colour's own square (the same for every entry) plus
-// 390150 so that it stays positive, shifted over the entry. The smaller of
-// two keys is the nearer entry, or of equally near ones the first in the
-// palette, as SDL's search gives it (the slots hold entries in palette order).
-// NOTE: the distance is E^2 - 2 c.E + c^2, and one multiply gives c.E: of the
-// spread colour by the reversed entry, bits 42-59 are rR + gG + bB, and the
-// other terms stay below bit 42 or reach only bit 63.
-inline int nearest_key(const NearestTable &t, uint32_t e, int k, uint64_t colour)
-{
-    const uint32_t i = e >> (8 * k) & 255;
-    return t.keys[i] - static_cast<int>((colour * t.reverse[i]) >> 33 & 0x7FFFE00); // 2 c.E << 8
-}
-
-// The smaller, without a branch (keys are below 2^28): random colours would
-// mispredict one in two.
-inline int smaller_key(int a, int b)
-{
-    const int d = b - a;
-    return a + (d & (d >> 31));
-}
-
-// SDL's answer for a colour, from the cell's two slots, its quad or its
-// block. NOTE: most cells hold two, so the branches mostly go one way.
-inline Uint8 nearest_pixel(const NearestTable &t, Uint8 r, Uint8 g, Uint8 b)
-{
-    uint32_t e = t.cells[nearest_cell(r, g, b)];
-    const uint64_t c = spread(r, g, b);
-    if (e >> 16 == 0)
-        return static_cast<Uint8>(smaller_key(nearest_key(t, e, 0, c), nearest_key(t, e, 1, c)));
-    if (e >> 31)
-        return t.blocks[(e >> 16 & 0x7FFF) * CELL_COLOURS + place_in_cell(r, g, b)];
-    e = t.quads[(e >> 16) - 1];
-    const int k01 = smaller_key(nearest_key(t, e, 0, c), nearest_key(t, e, 1, c));
-    const int k23 = smaller_key(nearest_key(t, e, 2, c), nearest_key(t, e, 3, c));
-    return static_cast<Uint8>(smaller_key(k01, k23));
-}
-
-// Makes the table for format's palette when its colours changed since the
-// last one; true when that table gives SDL_MapRGB's answers for every colour.
+// Makes the table of SDL_MapRGB's answers for format's palette when its
+// colours changed since the last one; true when that table gives them for
+// every colour.
 bool nearest_table(SDL_PixelFormat *format);
-NearestTable nearest_view();
 
 // The w x h top-left of the working image into an 8-, 16-, 24- or 32-bit
 // surface's pixels as palette entries, through the table.

@@ -3,15 +3,15 @@
 //
 // With a palette SDL_MapRGB searches all of it for the nearest colour, per
 // pixel, the first entry of the smallest distance winning. Once per palette a
-// table narrows each 8 x 8 x 8 cell of colours to the entries that can be
-// that answer somewhere in it, and the same search over those gives the same
-// entry: up to two are searched per pixel without a branch, or up to four
-// kept aside, and a cell with more keeps every colour's answer. The table is held to SDL_MapRGB on the
-// palette's own colours, on colours halfway between entries (ties) and on
-// spread colours. Where SDL may decide ties otherwise (entries whose fourth
-// byte differs, which the SDL-2-based library may weigh, or a table that
-// disagreed), every tie is SDL_MapRGB's own answer; a table that still
-// disagrees is not used.
+// table narrows each cube of 8 x 8 x 8 colours to the entries that can be that
+// answer somewhere in it, and the same search over those gives the same
+// entry. Four are searched per pixel, always, without a branch; a cube with
+// more is split into eight of half its side, and so on down to single colours
+// where need be. Where many would be split (a palette of greys has eight in
+// every such cube, four in every half), the table starts from cubes of
+// 4 x 4 x 4 instead. The table is held to SDL_MapRGB on the palette's own
+// colours, on colours halfway between entries (ties) and on spread colours;
+// one that disagrees is not used.
 #include "forms.h"
 
 #include <algorithm>
@@ -23,163 +23,239 @@ namespace frame {
 
 namespace {
 
-constexpr int SIDE = 256 >> CELL_SHIFT; // cells a channel
-constexpr uint32_t LOW = (1u << CELL_SHIFT) - 1;
-constexpr size_t PAIR = 2, QUAD = 4; // candidates a cell entry holds, and one kept aside
+constexpr int BLOCK = 8;             // the side of the cubes whose candidates come from the whole palette
+constexpr int SLOTS = 4;             // candidates a pixel's search takes
+constexpr uint32_t SPLIT = 1u << 24; // node values 1 to SPLIT - 1: split
 
 // The table for the palette last seen, made when its colours change.
 struct Nearest {
     bool made;
-    bool exact;      // it agreed with SDL_MapRGB; else SDL_MapRGB per pixel
-    bool first_wins; // a tie went to the first entry; else to SDL_MapRGB
-    int count;       // the palette it was made for
+    bool exact; // it agreed with SDL_MapRGB; else SDL_MapRGB per pixel
+    int count;  // the palette it was made for
     SDL_Color colours[256];
-    int r[256], g[256], b[256];
-    uint64_t reverse[256]; // as NearestTable says
+    // Per entry: its colour reversed for nearest_key, blue | green << 21 | red << 42,
+    // and (red^2 + green^2 + blue^2 + 390150) << 8 | entry.
+    uint64_t reverse[256];
     int32_t keys[256];
-    std::vector<uint32_t> cells, quads; // as NearestTable says
-    std::vector<Uint8> blocks;
-    std::vector<uint32_t> near[3], far[3]; // for the making: kept, so a new palette allocates nothing more
-    std::vector<uint8_t> candidates;
+    int shift; // the top cubes' side is 1 << shift: 3 or 2
+    // For the making: per channel, block (lo / BLOCK) and entry, the squared
+    // distance from the entry's value to the block's nearest value, to its
+    // farthest, and twice to its middle. Kept, as nodes are.
+    std::vector<int> near[3], far[3], middle[3];
+    // First a node for each top cube (by its red, green and blue, red's the
+    // highest), then the children of split nodes, eight at a time, by the
+    // upper or lower half of red, green and blue. A node holds four
+    // candidates, a byte each from the lowest, in palette order, the last
+    // repeated when there are fewer; or, from 1 to SPLIT - 1, where its
+    // children start over 8. NOTE: four slots in order are never below SPLIT
+    // but when all hold entry 0 (0). Kept from palette to palette, so that a
+    // new one allocates nothing more.
+    std::vector<uint32_t> nodes;
 };
 Nearest nearest;
 
-inline int distance(const Nearest &n, uint32_t i, int r, int g, int b)
+template <int Shift> inline uint32_t cube_of(Uint8 r, Uint8 g, Uint8 b)
 {
-    const int dr = n.r[i] - r, dg = n.g[i] - g, db = n.b[i] - b;
-    return dr * dr + dg * dg + db * db;
+    constexpr int SIDE = 256 >> Shift;
+    return ((uint32_t{r} >> Shift) * SIDE + (g >> Shift)) * SIDE + (b >> Shift);
 }
 
-NearestTable view(const Nearest &n)
+// A colour spread out for nearest_key: red | green << 21 | blue << 42.
+inline uint64_t spread(Uint8 r, Uint8 g, Uint8 b)
 {
-    return {n.cells.data(), n.quads.data(), n.blocks.data(), n.reverse, n.keys};
+    return r | uint64_t{g} << 21 | uint64_t{b} << 42;
 }
 
-// Squared distances from entry values to the 8 values of each cell of one
-// channel: the nearest of them and the farthest.
-void spans(const int *entry, int count, std::vector<uint32_t> &near, std::vector<uint32_t> &far)
+// Candidate slot k of a node as a key: the squared distance to the colour,
+// less the colour's own square (the same for every entry) plus 390150 so
+// that it stays positive, shifted over the entry. The smaller of two keys is
+// the nearer entry, or of equally near ones the first in the palette, as
+// SDL's search gives it.
+// NOTE: the distance is E^2 - 2 c.E + c^2, and one multiply gives c.E: of the
+// spread colour by the reversed entry, bits 42-59 are rR + gG + bB, and the
+// other terms stay below bit 42 or reach only bit 63.
+inline int nearest_key(const Nearest &n, uint32_t e, int k, uint64_t colour)
 {
-    for (int c = 0; c < SIDE; ++c)
-        for (int i = 0; i < count; ++i) {
-            const int lo = c << CELL_SHIFT, hi = lo + int{LOW}, v = entry[i];
-            const int in = v < lo ? lo - v : v > hi ? v - hi : 0;
-            const int out = std::max(v - lo, hi - v);
-            near[c * 256 + i] = static_cast<uint32_t>(in * in);
-            far[c * 256 + i] = static_cast<uint32_t>(out * out);
-        }
+    const uint32_t i = e >> (8 * k) & 255;
+    return n.keys[i] - static_cast<int>((colour * n.reverse[i]) >> 33 & 0x7FFFE00); // 2 c.E << 8
 }
 
-// The least, over the cell, of entry j's squared distance less entry i's:
-// linear in the colour, so least at one end of each channel.
-int least_margin(const Nearest &n, int j, int i, const int lo[3])
+// The smaller, without a branch (a conditional move): random colours would
+// mispredict one in two.
+inline int smaller_key(int a, int b)
 {
-    const int ej[3] = {n.r[j], n.g[j], n.b[j]}, ei[3] = {n.r[i], n.g[i], n.b[i]};
-    int sum = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        const int q = ei[ch] > ej[ch] ? lo[ch] : lo[ch] + int{LOW}; // (q-j)^2 - (q-i)^2 = (i-j)(2q-i-j)
-        sum += (ei[ch] - ej[ch]) * (2 * q - ei[ch] - ej[ch]);
-    }
-    return sum;
+    return b < a ? b : a;
 }
 
-// The entries that can be SDL's answer somewhere in the cell. An entry is
-// left out when its nearest point of the cell is farther than the farthest
-// point of the entry best everywhere in it, or when another entry is always
-// nearer (or as near and first, when the first wins ties).
-void cell_candidates(int cr, int cg, int cb)
+// SDL's answer for a colour: down the nodes to the one that holds it, then
+// the search of its four slots. NOTE: whether a node is split goes mostly one
+// way for a palette; whether it holds one, two or four candidates would not.
+template <int Shift> inline Uint8 nearest_pixel(const Nearest &n, const uint32_t *nodes, Uint8 r, Uint8 g, Uint8 b)
 {
-    Nearest &n = nearest;
-    const uint32_t *nr = &n.near[0][cr * 256], *ng = &n.near[1][cg * 256], *nb = &n.near[2][cb * 256];
-    const uint32_t *fr = &n.far[0][cr * 256], *fg = &n.far[1][cg * 256], *fb = &n.far[2][cb * 256];
-    uint32_t bound = UINT32_MAX;
-    for (int i = 0; i < n.count; ++i)
-        bound = std::min(bound, fr[i] + fg[i] + fb[i]);
-    n.candidates.clear();
-    for (int i = 0; i < n.count; ++i)
-        if (nr[i] + ng[i] + nb[i] <= bound)
-            n.candidates.push_back(static_cast<uint8_t>(i));
-    const int lo[3] = {cr << CELL_SHIFT, cg << CELL_SHIFT, cb << CELL_SHIFT};
-    size_t kept = 0;
-    for (size_t a = 0; a < n.candidates.size(); ++a) {
-        const int j = n.candidates[a];
-        bool beaten = false;
-        for (size_t k = 0; k < n.candidates.size() && !beaten; ++k) {
-            const int i = n.candidates[k];
-            const int margin = i == j ? -1 : least_margin(n, j, i, lo);
-            beaten = margin > 0 || (margin == 0 && i < j && n.first_wins);
-        }
-        if (!beaten)
-            n.candidates[kept++] = static_cast<uint8_t>(j);
-    }
-    n.candidates.resize(kept);
+    uint32_t e = nodes[cube_of<Shift>(r, g, b)];
+    for (int bit = Shift - 1; e - 1 < SPLIT - 1; --bit)
+        e = nodes[8 * e + ((r >> bit & 1) << 2 | (g >> bit & 1) << 1 | (b >> bit & 1))];
+    const uint64_t c = spread(r, g, b);
+    const int k01 = smaller_key(nearest_key(n, e, 0, c), nearest_key(n, e, 1, c));
+    const int k23 = smaller_key(nearest_key(n, e, 2, c), nearest_key(n, e, 3, c));
+    return static_cast<Uint8>(smaller_key(k01, k23));
 }
 
-// Every colour of the cell into a block of its own: the search over its
-// candidates, a tie SDL_MapRGB's unless the first wins.
-uint32_t make_block(SDL_PixelFormat *format, int cr, int cg, int cb)
+// The least, over the cube of side colours from lo, of entry j's squared
+// distance less entry i's: linear in the colour, so least at one end of each
+// channel. NOTE: (q-j)^2 - (q-i)^2 = (i-j)(2q-i-j).
+inline int least_margin(const SDL_Color &ej, const SDL_Color &ei, const int lo[3], int side)
 {
-    Nearest &n = nearest;
-    const size_t at = n.blocks.size();
-    n.blocks.resize(at + CELL_COLOURS);
-    Uint8 *out = &n.blocks[at];
-    for (int dr = 0; dr <= int{LOW}; ++dr)
-        for (int dg = 0; dg <= int{LOW}; ++dg)
-            for (int db = 0; db <= int{LOW}; ++db) {
-                const int r = cr << CELL_SHIFT | dr, g = cg << CELL_SHIFT | dg, b = cb << CELL_SHIFT | db;
-                int best = INT_MAX, best_i = 0;
-                bool tie = false;
-                for (const uint8_t i : n.candidates) {
-                    const int d = distance(n, i, r, g, b);
-                    tie = d == best || (tie && d > best);
-                    if (d < best)
-                        best = d, best_i = i;
-                }
-                if (tie && !n.first_wins)
-                    best_i = static_cast<int>(SDL_MapRGB(format, Uint8(r), Uint8(g), Uint8(b)));
-                *out++ = static_cast<Uint8>(best_i);
-            }
-    return static_cast<uint32_t>(at / CELL_COLOURS);
+    const auto channel = [side](int j, int i, int lo) { return (i - j) * (2 * (i > j ? lo : lo + side - 1) - i - j); };
+    return channel(ej.r, ei.r, lo[0]) + channel(ej.g, ei.g, lo[1]) + channel(ej.b, ei.b, lo[2]);
 }
 
-void make_table(SDL_PixelFormat *format)
+// Whether entry i is nearer than entry j everywhere in the cube, or as near
+// and first in the palette: j is never the answer there.
+inline bool beats(const Nearest &n, int i, int j, const int lo[3], int side)
 {
-    Nearest &n = nearest;
-    const int *entry[3] = {n.r, n.g, n.b};
-    for (int ch = 0; ch < 3; ++ch) {
-        n.near[ch].resize(SIDE * 256), n.far[ch].resize(SIDE * 256);
-        spans(entry[ch], n.count, n.near[ch], n.far[ch]);
-    }
-    n.cells.resize(SIDE * SIDE * SIDE);
-    n.quads.clear();
-    n.blocks.clear();
-    const auto slots = [](const std::vector<uint8_t> &c, size_t count) { // c's first count, the last repeated
-        uint32_t e = 0;
-        for (size_t k = 0; k < count; ++k)
-            e |= uint32_t{c[std::min(k, c.size() - 1)]} << (8 * k);
-        return e;
+    const int margin = least_margin(n.colours[j], n.colours[i], lo, side);
+    return margin > 0 || (margin == 0 && i < j);
+}
+
+// Of an entry's value v on a channel, from the cube's side values from lo:
+// the squared distance to the nearest, to the farthest, and twice to the
+// middle.
+struct Reach {
+    int near, far, middle;
+};
+inline Reach reach(int v, int lo, int side)
+{
+    const int d = v - lo, in = std::max(std::max(-d, d - side + 1), 0), out = std::max(d, side - 1 - d);
+    const int m = 2 * d - side + 1;
+    return {in * in, out * out, m * m};
+}
+
+// The entries of from (count of them, in palette order) that can be SDL's
+// answer somewhere in the cube of side colours from lo, into out, in palette
+// order; returns how many. Left out go, in turn: those whose nearest point
+// of the cube is farther than the farthest of another entry; those that the
+// entry nearest the cube's middle beats (a palette along a line leaves many
+// that the first test keeps); those that any other left beats. A single
+// colour keeps its answer alone. A block's distances come from the tables.
+int candidates(const Nearest &n, const uint8_t *from, int count, const int lo[3], int side, uint8_t *out)
+{
+    int near[256], bound = INT_MAX, best = from[0], least = INT_MAX;
+    const auto take = [&](int k, int in, int far, int middle) {
+        near[k] = in;
+        bound = std::min(bound, far);
+        if (middle < least)
+            least = middle, best = from[k];
     };
-    for (int cr = 0; cr < SIDE; ++cr)
-        for (int cg = 0; cg < SIDE; ++cg)
-            for (int cb = 0; cb < SIDE; ++cb) {
-                cell_candidates(cr, cg, cb);
-                const std::vector<uint8_t> &c = n.candidates;
-                uint32_t e;
-                if (c.size() > QUAD || (c.size() > 1 && !n.first_wins)) {
-                    e = (make_block(format, cr, cg, cb) | 0x8000) << 16;
-                } else if (c.size() > PAIR) {
-                    n.quads.push_back(slots(c, QUAD));
-                    e = static_cast<uint32_t>(n.quads.size()) << 16;
-                } else {
-                    e = slots(c, PAIR);
-                }
-                n.cells[(cr * SIDE + cg) * SIDE + cb] = e;
+    if (side == BLOCK) {
+        const size_t r = static_cast<size_t>(lo[0] / BLOCK * 256), g = static_cast<size_t>(lo[1] / BLOCK * 256),
+                     b = static_cast<size_t>(lo[2] / BLOCK * 256);
+        const int *nr = &n.near[0][r], *ng = &n.near[1][g], *nb = &n.near[2][b];
+        const int *fr = &n.far[0][r], *fg = &n.far[1][g], *fb = &n.far[2][b];
+        const int *mr = &n.middle[0][r], *mg = &n.middle[1][g], *mb = &n.middle[2][b];
+        for (int k = 0; k < count; ++k) {
+            const int i = from[k];
+            take(k, nr[i] + ng[i] + nb[i], fr[i] + fg[i] + fb[i], mr[i] + mg[i] + mb[i]);
+        }
+    } else {
+        for (int k = 0; k < count; ++k) {
+            const SDL_Color &c = n.colours[from[k]];
+            const Reach er = reach(c.r, lo[0], side), eg = reach(c.g, lo[1], side), eb = reach(c.b, lo[2], side);
+            take(k, er.near + eg.near + eb.near, er.far + eg.far + eb.far, er.middle + eg.middle + eb.middle);
+        }
+    }
+    int kept = 0;
+    for (int k = 0; k < count; ++k)
+        if (near[k] <= bound && (from[k] == best || !beats(n, best, from[k], lo, side)))
+            out[kept++] = from[k];
+    int left = 0;
+    for (int a = 0; a < kept; ++a) {
+        bool beaten = false;
+        for (int k = 0; k < kept && !beaten; ++k)
+            beaten = k != a && beats(n, out[k], out[a], lo, side);
+        if (!beaten)
+            out[left++] = out[a];
+    }
+    return left;
+}
+
+// The node of the cube of side colours from lo, whose answers are among the
+// count entries of from: four slots, or split.
+uint32_t node(const int lo[3], int side, const uint8_t *from, int count)
+{
+    Nearest &n = nearest;
+    uint8_t c[256];
+    const int k = candidates(n, from, count, lo, side, c);
+    if (k <= SLOTS) {
+        uint32_t e = 0;
+        for (int s = 0; s < SLOTS; ++s)
+            e |= uint32_t{c[std::min(s, k - 1)]} << (8 * s);
+        return e;
+    }
+    const size_t at = n.nodes.size(); // a multiple of 8, past the top cubes
+    n.nodes.resize(at + 8);
+    const int half = side / 2;
+    for (int child = 0; child < 8; ++child) {
+        const int sub[3] = {lo[0] + (child >> 2) * half, lo[1] + (child >> 1 & 1) * half, lo[2] + (child & 1) * half};
+        const uint32_t e = node(sub, half, c, k);
+        n.nodes[at + static_cast<size_t>(child)] = e; // NOTE: after the call, which may move the nodes
+    }
+    return static_cast<uint32_t>(at / 8);
+}
+
+// The blocks' distances of every entry, for candidates().
+void measure_blocks()
+{
+    Nearest &n = nearest;
+    for (int ch = 0; ch < 3; ++ch) {
+        for (std::vector<int> *v : {&n.near[ch], &n.far[ch], &n.middle[ch]})
+            v->resize(256 / BLOCK * 256);
+        for (int lo = 0; lo < 256; lo += BLOCK)
+            for (int i = 0; i < n.count; ++i) {
+                const SDL_Color &c = n.colours[i];
+                const Reach e = reach(ch == 0 ? c.r : ch == 1 ? c.g : c.b, lo, BLOCK);
+                const size_t at = static_cast<size_t>(lo / BLOCK * 256 + i);
+                n.near[ch][at] = e.near, n.far[ch][at] = e.far, n.middle[ch][at] = e.middle;
             }
+    }
+}
+
+// The nodes with top cubes of side 1 << shift, each from the candidates of
+// its block; false, and given up, when more than limit nodes are needed.
+bool make_nodes(int shift, size_t limit)
+{
+    Nearest &n = nearest;
+    const int side = 1 << shift, cubes = 256 >> shift;
+    uint8_t all[256], near[256];
+    for (int i = 0; i < n.count; ++i)
+        all[i] = static_cast<uint8_t>(i);
+    n.shift = shift;
+    n.nodes.assign(static_cast<size_t>(cubes) * cubes * cubes, 0);
+    for (int br = 0; br < 256; br += BLOCK)
+        for (int bg = 0; bg < 256; bg += BLOCK)
+            for (int bb = 0; bb < 256; bb += BLOCK) {
+                const int block[3] = {br, bg, bb};
+                const int k = candidates(n, all, n.count, block, BLOCK, near);
+                for (int r = br; r < br + BLOCK; r += side)
+                    for (int g = bg; g < bg + BLOCK; g += side)
+                        for (int b = bb; b < bb + BLOCK; b += side) {
+                            const int lo[3] = {r, g, b};
+                            const uint32_t e = node(lo, side, near, k);
+                            n.nodes[static_cast<size_t>((r >> shift) * cubes + (g >> shift)) * cubes + (b >> shift)] = e;
+                        }
+                if (n.nodes.size() > limit)
+                    return false;
+            }
+    return true;
 }
 
 bool agrees_at(SDL_PixelFormat *format, int r, int g, int b)
 {
     const Uint8 u = static_cast<Uint8>(r), v = static_cast<Uint8>(g), w = static_cast<Uint8>(b);
-    return nearest_pixel(view(nearest), u, v, w) == SDL_MapRGB(format, u, v, w);
+    const Nearest &n = nearest;
+    const Uint8 got =
+        n.shift == 3 ? nearest_pixel<3>(n, n.nodes.data(), u, v, w) : nearest_pixel<2>(n, n.nodes.data(), u, v, w);
+    return got == SDL_MapRGB(format, u, v, w);
 }
 
 // The table against SDL_MapRGB: every entry's own colour (a repeated one is
@@ -207,6 +283,13 @@ bool agrees_with_sdl(SDL_PixelFormat *format)
     return true;
 }
 
+template <int Shift> void copy_as(Uint8 *pixels, int pitch, int bytes, int w, int h)
+{
+    copy_at_depth(bytes, pixels, pitch, w, h, [&n = nearest, nodes = nearest.nodes.data()](const uint8_t *cell) {
+        return nearest_pixel<Shift>(n, nodes, cell[0], cell[1], cell[2]);
+    });
+}
+
 } // namespace
 
 bool nearest_table(SDL_PixelFormat *format)
@@ -225,32 +308,25 @@ bool nearest_table(SDL_PixelFormat *format)
     std::memcpy(n.colours, p->colors, sizeof(SDL_Color) * static_cast<size_t>(n.count));
     for (int i = 0; i < n.count; ++i) {
         const SDL_Color &c = n.colours[i];
-        n.r[i] = c.r, n.g[i] = c.g, n.b[i] = c.b;
         n.reverse[i] = spread(c.b, c.g, c.r);
-        n.keys[i] = (n.r[i] * n.r[i] + n.g[i] * n.g[i] + n.b[i] * n.b[i] + 390150) << 8 | i;
+        n.keys[i] = (c.r * c.r + c.g * c.g + c.b * c.b + 390150) << 8 | i;
     }
-    n.first_wins = true;
-    for (int i = 1; i < n.count; ++i)
-        n.first_wins &= n.colours[i].unused == n.colours[0].unused;
-    make_table(format);
+    // NOTE: a pixel in a split cube looks up one node more; when more than
+    // an eighth of the cubes would be split, smaller cubes do without.
+    constexpr size_t CUBES = (256 / BLOCK) * (256 / BLOCK) * (256 / BLOCK);
+    measure_blocks();
+    if (!make_nodes(3, 2 * CUBES))
+        make_nodes(2, SIZE_MAX);
     n.exact = agrees_with_sdl(format);
-    if (!n.exact && n.first_wins) {
-        n.first_wins = false;
-        make_table(format);
-        n.exact = agrees_with_sdl(format);
-    }
     return n.exact;
-}
-
-NearestTable nearest_view()
-{
-    return view(nearest);
 }
 
 void copy_nearest(Uint8 *pixels, int pitch, int bytes, int w, int h)
 {
-    copy_at_depth(bytes, pixels, pitch, w, h,
-                  [t = view(nearest)](const uint8_t *cell) { return nearest_pixel(t, cell[0], cell[1], cell[2]); });
+    if (nearest.shift == 3)
+        copy_as<3>(pixels, pitch, bytes, w, h);
+    else
+        copy_as<2>(pixels, pitch, bytes, w, h);
 }
 
 } // namespace frame

@@ -2,6 +2,7 @@
 // for every drift selector state and every kind of screen, in every form of
 // the frame step that this build holds.
 #include "effect.h"
+#include "forms.h"
 #include "reference.h"
 #include "support.h"
 
@@ -28,7 +29,7 @@ struct Screen {
     Uint32 masks[4]; // red, green, blue, alpha
     int pitch;       // 0: as SDL makes it
     int offset;      // with a pitch of its own: where its pixels start, in bytes past a cache line of 64
-    bool scattered;  // a paletted screen's colours: support::scattered, else palette8()
+    SDL_Color (*colours)(int i); // a paletted screen's colours; null: palette8()
 };
 
 struct Selectors {
@@ -48,8 +49,8 @@ support::Surface make_screen(const Screen &s)
 {
     support::Surface screen = support::make_surface(
         SCREEN_W, SCREEN_H, s.bits, {s.masks[0], s.masks[1], s.masks[2], s.masks[3]}, s.pitch, s.offset);
-    if (s.scattered)
-        support::set_scattered(screen.get()); // else palette8(), with gaps and ties, as a screen may have
+    if (s.colours)
+        support::set_colours(screen.get(), s.colours); // else palette8(), with gaps and ties, as a screen may have
     return screen;
 }
 
@@ -160,23 +161,25 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
 
 std::vector<Case> cases()
 {
-    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0, 0, false},
-                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, 0, false},
-                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0, 0, false},
-                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0, 0, false},
+    const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0, 0, nullptr},
+                              {"xbgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, 0, nullptr},
+                              {"argb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 0, 0, nullptr},
+                              {"abgr32", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000}, 0, 0, nullptr},
                               // the handheld's rows, 512 pixels apart, in both orders, and
                               // starting inside a cache line (the strips then move)
-                              {"xrgb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, 0, false},
-                              {"xbgr32_rows_2048", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, 0, false},
-                              {"argb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 2048, 0, false},
-                              {"xbgr32_rows_2048_into_a_line", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, 36, false},
-                              {"xrgb32_rows_2048_into_a_line", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, 8, false},
+                              {"xrgb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, 0, nullptr},
+                              {"xbgr32_rows_2048", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, 0, nullptr},
+                              {"argb32_rows_2048", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}, 2048, 0, nullptr},
+                              {"xbgr32_rows_2048_into_a_line", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048, 36,
+                               nullptr},
+                              {"xrgb32_rows_2048_into_a_line", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 2048, 8, nullptr},
                               // rows that don't start on a word
-                              {"xbgr32_rows_1925", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 1925, 1, false},
-                              {"paletted8", 8, {0, 0, 0, 0}, 0, 0, false},
-                              {"paletted8_scattered", 8, {0, 0, 0, 0}, 0, 0, true},
-                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0, 0, false},
-                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, 0, false}};
+                              {"xbgr32_rows_1925", 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 1925, 1, nullptr},
+                              {"paletted8", 8, {0, 0, 0, 0}, 0, 0, nullptr},
+                              {"paletted8_scattered", 8, {0, 0, 0, 0}, 0, 0, support::scattered},
+                              {"paletted8_random", 8, {0, 0, 0, 0}, 0, 0, support::random_colour},
+                              {"rgb565", 16, {0xF800, 0x07E0, 0x001F, 0}, 0, 0, nullptr},
+                              {"bgr24", 24, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 0, 0, nullptr}};
     std::vector<Case> all;
     for (const char *form : {"portable", "sse2", "avx2"})
         for (const Screen &s : screens)
@@ -224,8 +227,8 @@ SDL_Color sixteen(int i)
     return {Uint8(i * 17), Uint8(255 - i * 17), Uint8(i % 4 * 85), 0};
 }
 
-// The dummy driver's colours with fourth bytes that differ, which SDL 2 may
-// weigh in its search: ties are SDL_MapRGB's own then.
+// The dummy driver's colours with fourth bytes that differ, which an SDL
+// might weigh in its search.
 SDL_Color fourth_bytes(int i)
 {
     SDL_Color c = dummy_screens(i);
@@ -233,10 +236,28 @@ SDL_Color fourth_bytes(int i)
     return c;
 }
 
+// Random colours, their fourth bytes too, as a palette filled with random
+// bytes has them.
+SDL_Color random_bytes(int i)
+{
+    SDL_Color c = support::random_colour(i);
+    c.unused = Uint8(i * 97 + 13);
+    return c;
+}
+
+// A line through the cube that no channel follows on its own: every cube of
+// 4 x 4 x 4 colours meets several entries.
+SDL_Color slanted_line(int i)
+{
+    return {Uint8(i), Uint8(255 - i), Uint8(i / 2), 0};
+}
+
 class Palette : public testing::TestWithParam<PaletteCase> {};
 
 // CopyBuffer of the whole colour cube, a screen at a time, and then a frame
-// after the palette changed: every pixel is what SDL_MapRGB gives.
+// after the palette changed: every pixel is what SDL_MapRGB gives, from the
+// palette's table (a table that disagreed would be left for SDL_MapRGB's
+// search, which gives the same pixels fifty times slower).
 TEST_P(Palette, EveryColourIsWhatSDLMapRGBGivesAndAChangedPaletteIsSeen)
 {
     const PaletteCase &c = GetParam();
@@ -273,11 +294,13 @@ TEST_P(Palette, EveryColourIsWhatSDLMapRGBGivesAndAChangedPaletteIsSeen)
         CopyBuffer(front);
         ASSERT_TRUE(check_screen(first, "the cube"));
     }
+    EXPECT_TRUE(frame::nearest_table(format)) << "the table disagrees with SDL_MapRGB";
     std::rotate(colours.begin(), colours.begin() + 1, colours.end());
     colours[0] = {7, 7, 7, 0};
     SDL_SetColors(screen.get(), colours.data(), 0, c.count);
     CopyBuffer(front);
     EXPECT_TRUE(check_screen(CUBE - SCREEN_W * SCREEN_H, "after the palette changed"));
+    EXPECT_TRUE(frame::nearest_table(format)) << "the changed palette's table disagrees with SDL_MapRGB";
     front = nullptr;
 }
 
@@ -285,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(Palettes, Palette,
                          testing::Values(PaletteCase{"dummy_screens", 256, dummy_screens},
                                          PaletteCase{"repeats", 256, repeats}, PaletteCase{"sixteen", 16, sixteen},
                                          PaletteCase{"fourth_bytes_differ", 256, fourth_bytes},
-                                         PaletteCase{"scattered", 256, support::scattered}),
+                                         PaletteCase{"scattered", 256, support::scattered},
+                                         PaletteCase{"random", 256, support::random_colour},
+                                         PaletteCase{"random_bytes", 256, random_bytes},
+                                         PaletteCase{"greys", 256, support::grey},
+                                         PaletteCase{"slanted_line", 256, slanted_line}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Named form_screen, so that a run can take one form: --gtest_filter='*/sse2_*'.

@@ -208,11 +208,22 @@ SDL_Color scattered(int i)
     return {Uint8(37 * i), Uint8(91 * i + 17), Uint8(53 * i + 101), 0};
 }
 
-void set_scattered(SDL_Surface *surface)
+SDL_Color random_colour(int i)
+{
+    const Rgb c = noise(7, i, 0);
+    return {c.r, c.g, c.b, 0};
+}
+
+SDL_Color grey(int i)
+{
+    return {Uint8(i), Uint8(i), Uint8(i), 0};
+}
+
+void set_colours(SDL_Surface *surface, SDL_Color (*colour)(int i))
 {
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = scattered(i);
+        colours[i] = colour(i);
     if (surface && surface->format->palette)
         SDL_SetColors(surface, colours, 0, 256);
 }

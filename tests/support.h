@@ -73,8 +73,16 @@ void set_palette8(SDL_Surface *surface); // a paletted surface gets palette8()
 // mod 256: spread out, so that most colours lie between several entries.
 SDL_Color scattered(int i);
 
-// The scattered colours on a paletted surface.
-void set_scattered(SDL_Surface *surface);
+// 256 colours at random over the whole cube, in no order (entry i a hash of
+// i), as a palette of a photograph's colours may come.
+SDL_Color random_colour(int i);
+
+// 256 greys, entry i (i, i, i): all along one line, so that every colour lies
+// between several entries.
+SDL_Color grey(int i);
+
+// The 256 colours of colour(0) to colour(255) on a paletted surface.
+void set_colours(SDL_Surface *surface, SDL_Color (*colour)(int i));
 
 // A surface for a test: w x h pixels of bits per pixel with the masks given
 // (red, green, blue, alpha; none for 8 bits, which get palette8()). With a

@@ -107,7 +107,8 @@ OMSS_TARGET_AVX2 void frame_band(int y, const uint8_t *picture, Uint32 drift_wor
         rows_out<Reversed>(r, out, pitch, alpha);
     }
     for (int k = 0; k < 4; ++k) { // the group Morph covers in part
-        const __m256i cell = x + k < MORPH_COLUMNS ? morph8<Last>(state, x + k, y, drift) : load32(back_buffer[x + k][y]);
+        const __m256i cell =
+            x + k < MORPH_COLUMNS ? morph8<Last>(state, x + k, y, drift) : load32(back_buffer[x + k][y]);
         r[k] = _mm256_add_epi8(cell, load32(p + (x + k) * COLUMN_BYTES));
         store32(back_buffer[x + k][y], r[k]);
     }

@@ -169,7 +169,8 @@ void frame_words(const uint8_t *picture, uint32_t drift_word, Uint8 *pixels, int
     using Band = void (*)(int, const uint8_t *, __m128i, Uint8 *, int, __m128i);
     const Band bands[2][2] = {{frame_band<false, false>, frame_band<false, true>}, // [reversed][last band]
                               {frame_band<true, false>, frame_band<true, true>}};
-    const __m128i drift = _mm_set1_epi32(static_cast<int>(drift_word)), alpha = _mm_set1_epi32(static_cast<int>(alpha_word));
+    const __m128i drift = _mm_set1_epi32(static_cast<int>(drift_word));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alpha_word));
     for (int y = 0; y < SCREEN_H; y += 4)
         bands[reversed][y == SCREEN_H - 4](y, picture, drift, pixels, pitch, alpha);
 }

@@ -1,7 +1,8 @@
 // scale_bench: what --scale, --fullscreen and a screensaver's window cost a
 // frame: the 480 x 272 frame scaled by nearest neighbour into a screen at 2x,
-// 3x and 4x (and shrunk to 320 x 181), beside a plain copy (memcpy) of the
-// same bytes the scaled frame fills, on 32-bit and 16-bit screens.
+// 3x and 4x (and shrunk to 400 x 226, 320 x 181 and 240 x 136), beside a
+// plain copy (memcpy) of the same bytes the scaled frame fills, on 32-bit and
+// 16-bit screens.
 #include "scale.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +66,8 @@ void Sizes(benchmark::internal::Benchmark *b)
     for (int bytes : {4, 2}) {
         for (int n : {1, 2, 3, 4})
             b->Args({bytes, W * n, H * n});
-        b->Args({bytes, 320, 181});
+        for (const auto &[w, h] : {std::pair{400, 226}, std::pair{320, 181}, std::pair{240, 136}})
+            b->Args({bytes, w, h});
     }
     b->Unit(benchmark::kMicrosecond);
 }

@@ -6,7 +6,7 @@
 
 #if defined(__SSE2__) && OMSS_SIMD
 #define SCALE_SSE2
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale)
@@ -30,6 +30,44 @@ Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int 
     return p;
 }
 
+namespace {
+
+constexpr int MOST_LOADS = 4; // a group's source bytes: beyond 64 (shrunk to a quarter), a column at a time
+
+// Whether to shrink rows with shuffles, and the groups' starts and masks if so.
+void prepare_groups(Scaler *s)
+{
+    s->loads = 0;
+    s->starts.clear();
+    s->picks.clear();
+#ifdef SCALE_SSE2
+    const int bytes = s->bytes, per = 16 / bytes, groups = s->dst_w / per;
+    if ((bytes != 2 && bytes != 4) || s->dst_w >= s->src_w || groups == 0 || !__builtin_cpu_supports("ssse3"))
+        return;
+    int loads = 1;
+    for (int g = 0; g < groups; ++g) {
+        const int span = (s->column[g * per + per - 1] - s->column[g * per] + 1) * bytes;
+        loads = std::max(loads, (span + 15) / 16);
+    }
+    if (loads > MOST_LOADS || s->src_w * bytes < 16 * loads)
+        return;
+    s->starts.resize(groups);
+    s->picks.assign(static_cast<std::size_t>(groups) * loads * 16, 0x80); // 0x80: a zero byte
+    for (int g = 0; g < groups; ++g) {
+        const int start = s->column[g * per] * bytes;
+        // NOTE: the last groups' loads may reach past the row: they start back.
+        s->starts[g] = std::min(start, s->src_w * bytes - 16 * loads);
+        for (int j = 0; j < 16; ++j) {
+            const int from = s->column[g * per + j / bytes] * bytes + j % bytes - s->starts[g];
+            s->picks[(static_cast<std::size_t>(g) * loads + from / 16) * 16 + j] = static_cast<uint8_t>(from % 16);
+        }
+    }
+    s->loads = loads;
+#endif
+}
+
+} // namespace
+
 bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
 {
     if (bytes < 1 || bytes > 4 || src_w < 1 || src_h < 1 || dst_w < 1 || dst_h < 1)
@@ -45,6 +83,7 @@ bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int d
     s->row.resize(dst_h);
     for (int y = 0; y < dst_h; ++y)
         s->row[y] = static_cast<int>(static_cast<long long>(y) * src_h / dst_h);
+    prepare_groups(s);
     return true;
 }
 
@@ -141,11 +180,59 @@ template <int Bytes> void widen(const uint8_t *src, int src_w, int n, uint8_t *d
             put<Bytes>(dst, src);
 }
 
-// A target row from source row src through the column table (any size).
-template <int Bytes> void pick(const uint8_t *src, const int *column, int dst_w, uint8_t *dst)
+// A target row from source row src through the column table (any size),
+// from target column x on.
+template <int Bytes> void pick(const uint8_t *src, const int *column, int x, int dst_w, uint8_t *dst)
 {
-    for (int x = 0; x < dst_w; ++x, dst += Bytes)
+    for (dst += x * Bytes; x < dst_w; ++x, dst += Bytes)
         put<Bytes>(dst, src + column[x] * Bytes);
+}
+
+#ifdef SCALE_SSE2
+// Rows narrower target rows from as many source rows, 16 bytes a group: the
+// OR of Loads lots of 16 source bytes, each shuffled by its mask. NOTE: the
+// rows share the groups' starts and masks, loaded once for them all.
+template <int Loads, int Rows>
+__attribute__((target("ssse3"))) void shrink(const Scaler &s, const uint8_t *const (&src)[Rows],
+                                            uint8_t *const (&dst)[Rows])
+{
+    const int *start = s.starts.data();
+    const __m128i *pick = reinterpret_cast<const __m128i *>(s.picks.data());
+    const int groups = static_cast<int>(s.starts.size());
+    for (int g = 0; g < groups; ++g, pick += Loads) {
+        __m128i mask[Loads];
+        for (int k = 0; k < Loads; ++k)
+            mask[k] = _mm_loadu_si128(pick + k);
+        for (int r = 0; r < Rows; ++r) {
+            const uint8_t *from = src[r] + start[g];
+            __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), mask[0]);
+            for (int k = 1; k < Loads; ++k)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * k)),
+                                                     mask[k]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst[r] + 16 * g), v);
+        }
+    }
+}
+#endif
+
+// Rows narrower target rows from as many source rows: by the groups, then
+// the columns they leave.
+template <int Bytes, int Rows>
+void narrow(const Scaler &s, const uint8_t *const (&src)[Rows], uint8_t *const (&dst)[Rows])
+{
+    int x = 0;
+#ifdef SCALE_SSE2
+    switch (s.loads) {
+    case 1: shrink<1, Rows>(s, src, dst); break;
+    case 2: shrink<2, Rows>(s, src, dst); break;
+    case 3: shrink<3, Rows>(s, src, dst); break;
+    case 4: shrink<4, Rows>(s, src, dst); break;
+    default: break;
+    }
+    x = static_cast<int>(s.starts.size()) * 16 / Bytes;
+#endif
+    for (int r = 0; r < Rows; ++r)
+        pick<Bytes>(src[r], s.column.data(), x, s.dst_w, dst[r]);
 }
 
 template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch)
@@ -153,20 +240,24 @@ template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int sr
     const std::size_t row_bytes = static_cast<std::size_t>(s.dst_w) * Bytes;
     const uint8_t *made = nullptr; // the last target row made, and the source row it came from
     int made_from = -1;
+    const auto line = [&](int y) { return src + static_cast<std::ptrdiff_t>(s.row[y]) * src_pitch; };
     for (int y = 0; y < s.dst_h; ++y, dst += dst_pitch) {
         const int from = s.row[y];
         if (from == made_from) { // the rows of one block: copies of its first
             std::memcpy(dst, made, row_bytes);
             continue;
         }
-        const uint8_t *line = src + static_cast<std::ptrdiff_t>(from) * src_pitch;
-        if (s.whole == 1)
-            std::memcpy(dst, line, row_bytes);
-        else if (s.whole > 1)
-            widen<Bytes>(line, s.src_w, s.whole, dst);
-        else
-            pick<Bytes>(line, s.column.data(), s.dst_w, dst);
-        made = dst, made_from = from;
+        if (s.whole == 1) {
+            std::memcpy(dst, line(y), row_bytes);
+        } else if (s.whole > 1) {
+            widen<Bytes>(line(y), s.src_w, s.whole, dst);
+        } else if (s.loads && y + 1 < s.dst_h && s.row[y + 1] != from) { // two new rows at once
+            narrow<Bytes, 2>(s, {line(y), line(y + 1)}, {dst, dst + dst_pitch});
+            ++y, dst += dst_pitch;
+        } else {
+            narrow<Bytes, 1>(s, {line(y)}, {dst});
+        }
+        made = dst, made_from = s.row[y];
     }
 }
 

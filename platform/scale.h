@@ -28,6 +28,13 @@ struct Scaler {
     int whole = 0;              // dst = whole x src exactly; 0: any other size
     std::vector<int> column;    // per target column, its source column (any size)
     std::vector<int> row;       // per target row, its source row
+    // Narrower than the frame, 2 or 4 bytes a pixel, where the processor has
+    // SSSE3: 16 target bytes at a time, a group's from `loads` lots of 16
+    // source bytes from byte starts[g] of the row on, each lot shuffled by
+    // its 16 bytes of picks. Columns past the last whole group go one by one.
+    int loads = 0;              // 0: every column one by one
+    std::vector<int> starts;    // per group
+    std::vector<uint8_t> picks; // per group, loads x 16
 };
 
 // Prepares s for frames of src_w x src_h to dst_w x dst_h, bytes a pixel;

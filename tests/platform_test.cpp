@@ -55,24 +55,28 @@ std::vector<uint8_t> reference(const std::vector<uint8_t> &src, int bytes, int s
 TEST(ScaleFrame, NearestNeighbourAtEveryDepthWholeScalesAndOtherSizes)
 {
     std::mt19937 random(19);
-    const int sw = 21, sh = 7; // rows of whole vectors of pixels and some over
     const struct {
-        int dw, dh;
-    } sizes[] = {{21, 7}, {42, 14}, {63, 21}, {84, 28}, {168, 56}, {7, 4}, {5, 3}, {1, 1}, {30, 9}, {22, 8}};
-    for (int bytes = 1; bytes <= 4; ++bytes) {
-        std::vector<uint8_t> src(static_cast<std::size_t>(sw) * sh * bytes);
-        for (uint8_t &v : src)
-            v = static_cast<uint8_t>(random());
+        int sw, sh, dw, dh;
+    } sizes[] = {// rows of whole vectors of pixels and some over
+                 {21, 7, 21, 7}, {21, 7, 42, 14}, {21, 7, 63, 21}, {21, 7, 84, 28}, {21, 7, 168, 56}, {21, 7, 7, 4},
+                 {21, 7, 5, 3}, {21, 7, 1, 1}, {21, 7, 30, 9}, {21, 7, 22, 8},
+                 // the frame shrunk: by a little, by a third, to a half, a quarter, less
+                 {480, 272, 479, 271}, {480, 272, 320, 181}, {480, 272, 240, 136}, {480, 272, 120, 68},
+                 {480, 272, 100, 57}, {480, 272, 320, 300}};
+    for (int bytes = 1; bytes <= 4; ++bytes)
         for (const auto &size : sizes) {
+            const int sw = size.sw, sh = size.sh;
+            std::vector<uint8_t> src(static_cast<std::size_t>(sw) * sh * bytes);
+            for (uint8_t &v : src)
+                v = static_cast<uint8_t>(random());
             const int pitch = size.dw * bytes + 5; // rows with padding, which stays as it was
             Scaler s;
             ASSERT_TRUE(prepare_scaler(&s, bytes, sw, sh, size.dw, size.dh));
             std::vector<uint8_t> dst(static_cast<std::size_t>(pitch) * size.dh, 0xEE);
             scale_frame(s, src.data(), sw * bytes, dst.data(), pitch);
             EXPECT_EQ(dst, reference(src, bytes, sw, sh, size.dw, size.dh, pitch))
-                << bytes << " bytes a pixel to " << size.dw << "x" << size.dh;
+                << bytes << " bytes a pixel, " << sw << "x" << sh << " to " << size.dw << "x" << size.dh;
         }
-    }
 }
 
 TEST(ScaleFrame, RefusesSizesAndDepthsItCantTake)

@@ -105,6 +105,16 @@ void register_all(const char *only_form)
                 add("FrameStep/" + std::string(form) + n, form, [] { VennickSaysOmbrelIt(front); });
         add("FrameStep/reference" + n, nullptr, [] { reference::FrameStep(plain_image, img, 1, 0, 0, front); });
         add("FrameStep/streaming" + n, nullptr, [] { streaming(front); });
+        if (screens[s].surface->format->palette) // its table, made anew in each run: entry 0 changes
+            benchmark::RegisterBenchmark(("Table" + n).c_str(), [s](benchmark::State &st) {
+                front = screens[s].surface;
+                SDL_Color first = front->format->palette->colors[0];
+                for (auto _ : st) {
+                    first.r ^= 1;
+                    SDL_SetColors(front, &first, 0, 1);
+                    CopyBuffer(front);
+                }
+            })->Unit(benchmark::kMillisecond);
         if (s == 1 || s >= 3)
             continue; // the parts on one screen of each kind
         add("Morph/program" + n, nullptr, [] { Morph(); });
@@ -187,6 +197,10 @@ void print_ratios(const std::map<std::string, double> &t)
     const double ip = get("Init/program"), ir = get("Init/reference");
     if (ip > 0)
         std::printf("%-22s %12.1f %12.1f %10.1f\n", "Init", ip, ir, ir / ip);
+    std::printf("\nA palette's table made and a screen copied through it (ms):\n");
+    for (const Screen &s : screens)
+        if (const double t = get(std::string("Table/") + s.name); t > 0)
+            std::printf("%-22s %12.1f\n", s.name, t / 1000);
 }
 
 } // namespace

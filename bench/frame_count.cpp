@@ -10,6 +10,8 @@
 //            marks; prints each step's drift colour, a line each
 //        frame_count init [TIMES]
 //            Init: loading the pictures and the fill
+//        frame_count rand [TIMES]
+//            as many calls of rand() as Init's fill makes (391,680), TIMES times
 // Under callgrind (--instr-atstart=no) only that work is instrumented;
 // bench/instructions divides the totals. Elsewhere (qemu's counting plugin,
 // bench/mips-instructions) the difference of two runs with different
@@ -38,7 +40,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: frame_count program|reference FRAMES [xrgb|xbgr [PITCH [OFFSET]]]\n"
                          "       frame_count presses [xrgb|xbgr [PITCH [OFFSET]]]\n"
-                         "       frame_count init [TIMES]\n");
+                         "       frame_count init|rand [TIMES]\n");
     return 2;
 }
 
@@ -75,10 +77,11 @@ void presses()
 int main(int argc, char *argv[])
 {
     const bool init = argc >= 2 && argc <= 3 && std::strcmp(argv[1], "init") == 0;
+    const bool draws = argc >= 2 && argc <= 3 && std::strcmp(argv[1], "rand") == 0;
     const bool run = argc >= 2 && argc <= 5 && std::strcmp(argv[1], "presses") == 0;
     const bool frames = argc >= 3 && argc <= 6 &&
                         (std::strcmp(argv[1], "program") == 0 || std::strcmp(argv[1], "reference") == 0);
-    if (!init && !frames && !run)
+    if (!init && !frames && !run && !draws)
         return usage();
     const int n = argc >= 3 && !run ? std::atoi(argv[2]) : 1;
     const int screen = run ? 2 : 3; // where the screen's arguments start
@@ -89,6 +92,13 @@ int main(int argc, char *argv[])
         pitch % 4 || offset < 0 || offset >= 64 || offset % 4)
         return usage();
 
+    if (draws) {
+        unsigned sum = 0; // used, so that the calls stay
+        for (long i = 0; i < 391680L * n; ++i)
+            sum += static_cast<unsigned>(std::rand());
+        std::printf("%u\n", sum);
+        return 0;
+    }
     const std::string folder = bench::write_random_pictures();
     if (init) {
         bool ok = true;

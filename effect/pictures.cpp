@@ -180,13 +180,11 @@ SDL_Surface *load_picture(const char *name)
         return nullptr;
     }
     const SDL_PixelFormat *f = picture->format;
-    if (f->BitsPerPixel == 24 && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0 && picture->pitch % 4 == 0 &&
-        reinterpret_cast<uintptr_t>(picture->pixels) % 4 == 0)
+    if (f->BitsPerPixel == 24 && f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0)
         return picture;
 
     // Only 24-bit pixels carry their components through getpixel(), so
-    // other depths are converted once, here, to the layout of a 24-bit BMP
-    // (blue first), in rows that start on a word, as prepare() reads them.
+    // other depths are converted once, here, to the layout of a 24-bit BMP.
     SDL_Surface *layout = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     SDL_Surface *converted = layout ? SDL_ConvertSurface(picture, layout->format, SDL_SWSURFACE) : nullptr;
     if (!converted)
@@ -228,7 +226,9 @@ template <Block B> inline void four_cells(const Uint8 *p, uint8_t *cell)
 }
 
 // Copy i of picture i: the bytes getpixel() gives for its top-left 480 x 272,
-// Morph's block laid out as B says, a word of its rows at a time.
+// Morph's block laid out as B says: a word of its rows at a time in SDL's
+// 24-bit BMP order (blue first) on rows that start on a word, as SDL loads
+// BMPs; else a byte at a time.
 // NOTE: in tiles of 16 x 16 pixels: a tile's 16 rows of the picture and the
 // 16 column lines of the copy it fills stay in a small cache, where row by row
 // each line of the copy would be fetched 16 times. NOTE: not inlined: inside
@@ -240,6 +240,9 @@ template <Block B> __attribute__((noinline)) void prepare(int i)
     lock(picture);
     const Uint8 *pixels = static_cast<const Uint8 *>(picture->pixels);
     const int pitch = picture->pitch;
+    const SDL_PixelFormat *f = picture->format;
+    const int r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;
+    const bool words = r == 2 && g == 1 && b == 0 && pitch % 4 == 0 && reinterpret_cast<uintptr_t>(pixels) % 4 == 0;
     Copy &copy = *prepared[i];
     for (int y0 = 0; y0 < SCREEN_H; y0 += TILE_ROWS)
         for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP) {
@@ -247,10 +250,15 @@ template <Block B> __attribute__((noinline)) void prepare(int i)
             for (int y = y0; y < y0 + TILE_ROWS; ++y) {
                 const Uint8 *p = pixels + y * pitch + 3 * x0;
                 int x = 0;
-                for (; x < laid; x += 4)
+                for (; words && x < laid; x += 4)
                     four_cells<B>(p + 3 * x, copy[x0 + x][y]);
-                for (; x < STRIP; x += 4)
+                for (; words && x < STRIP; x += 4)
                     four_cells<Block::cells>(p + 3 * x, copy[x0 + x][y]);
+                for (; x < STRIP; ++x) {
+                    const Uint8 *q = p + 3 * x;
+                    const uint32_t cell = static_cast<uint32_t>(q[r] | q[g] << 8 | q[b] << 16);
+                    put(copy[x0 + x][y], x < laid ? to_block(cell, B) : cell);
+                }
             }
         }
     if constexpr (B != Block::cells) {

@@ -159,6 +159,43 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
     ASSERT_EQ(std::memcmp(screen->pixels, expected_screen->pixels, screen->pitch * SCREEN_H), 0) << "CopyBuffer";
 }
 
+// The prepared pictures are laid out for the form in use at Init; a form
+// chosen later (as the benchmark does) lays them out again for itself.
+TEST(FormChange, AFormChosenAfterInitGivesTheReferenceBytes)
+{
+    support::TempDir dir;
+    support::write_pictures(".", support::noise);
+    const char *best = frame_form();
+    ASSERT_TRUE(use_frame_form("portable"));
+    std::memset(back_buffer, 0, sizeof back_buffer);
+    ASSERT_TRUE(Init());
+    const auto handheld = [] { // red in the low byte, rows 2,048 bytes apart
+        return support::make_surface(SCREEN_W, SCREEN_H, 32, {0x0000FF, 0x00FF00, 0xFF0000, 0}, 2048);
+    };
+    const support::Surface screen = handheld(), expected_screen = handheld();
+    front = screen.get();
+    static Image expected;
+    std::memcpy(expected, back_buffer, sizeof expected);
+    int frame = 0;
+    for (const char *form : {"avx2", "sse2", "portable", "sse2"}) {
+        if (!use_frame_form(form))
+            continue; // not in this build, or not on this processor
+        for (int k = 0; k < 2; ++k, ++frame) {
+            fade_r = frame % 3 == 0, fade_g = frame % 3 == 1, fade_b = frame % 3 == 2;
+            std::srand(500 + frame);
+            VennickSaysOmbrelIt(front);
+            std::srand(500 + frame);
+            reference::FrameStep(expected, img, fade_r, fade_g, fade_b, expected_screen.get());
+            ASSERT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0) << form << ", frame " << frame;
+            ASSERT_EQ(screen.bytes(), expected_screen.bytes()) << form << ", frame " << frame;
+        }
+    }
+    release_pictures();
+    front = nullptr;
+    fade_r = 1, fade_g = 0, fade_b = 0;
+    use_frame_form(best);
+}
+
 std::vector<Case> cases()
 {
     const Screen screens[] = {{"xrgb32", 32, {0xFF0000, 0x00FF00, 0x0000FF, 0}, 0, 0, nullptr},

@@ -8,8 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,21 +63,52 @@ void PlainCopy(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.screen.size()));
 }
 
-void Sizes(benchmark::internal::Benchmark *b)
-{
-    b->ArgNames({"bytes", "w", "h"});
-    for (int bytes : {4, 2}) {
-        for (int n : {1, 2, 3, 4})
-            b->Args({bytes, W * n, H * n});
-        for (const auto &[w, h] : {std::pair{400, 226}, std::pair{320, 181}, std::pair{240, 136}})
-            b->Args({bytes, w, h});
+// Keeps each benchmark's median time, for the ratios.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> micros;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                micros[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
     }
-    b->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK(Scaled)->Apply(Sizes);
-BENCHMARK(PlainCopy)->Apply(Sizes);
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Each size's scaled frame and its plain copy run one after the other,
+    // so that the machine's load moves both alike.
+    std::vector<std::string> sizes;
+    for (int bytes : {4, 2}) {
+        std::vector<std::pair<int, int>> targets;
+        for (int n : {1, 2, 3, 4})
+            targets.emplace_back(W * n, H * n);
+        for (const auto &t : {std::pair{400, 226}, std::pair{320, 181}, std::pair{240, 136}})
+            targets.push_back(t);
+        for (const auto &[w, h] : targets) {
+            for (const auto &[name, run] : {std::pair{"Scaled", Scaled}, std::pair{"PlainCopy", PlainCopy}})
+                benchmark::RegisterBenchmark(name, run)
+                    ->ArgNames({"bytes", "w", "h"})
+                    ->Args({bytes, w, h})
+                    ->Unit(benchmark::kMicrosecond)
+                    ->Repetitions(5)
+                    ->ReportAggregatesOnly(true);
+            sizes.push_back("/bytes:" + std::to_string(bytes) + "/w:" + std::to_string(w) + "/h:" + std::to_string(h));
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nmedian (us)                    scaled   plain copy   scaled / copy\n");
+    for (const std::string &size : sizes) {
+        const auto scaled = reporter.micros.find("Scaled" + size), plain = reporter.micros.find("PlainCopy" + size);
+        if (scaled != reporter.micros.end() && plain != reporter.micros.end())
+            std::printf("%-28s %8.1f %12.1f %15.2f\n", size.c_str() + 1, scaled->second, plain->second,
+                        scaled->second / plain->second);
+    }
+    return 0;
+}

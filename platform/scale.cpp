@@ -38,6 +38,7 @@ constexpr int MOST_LOADS = 4; // a group's source bytes: beyond 64 (shrunk to a 
 void prepare_groups(Scaler *s)
 {
     s->loads = 0;
+    s->pairs = false;
     s->starts.clear();
     s->picks.clear();
 #ifdef SCALE_SSE2
@@ -63,6 +64,7 @@ void prepare_groups(Scaler *s)
         }
     }
     s->loads = loads;
+    s->pairs = __builtin_cpu_supports("avx2");
 #endif
 }
 
@@ -194,15 +196,16 @@ template <int Bytes> void pick(const uint8_t *src, const int *column, int x, int
 // rows share the groups' starts and masks, loaded once for them all.
 template <int Loads, int Rows>
 __attribute__((target("ssse3"))) void shrink(const Scaler &s, const uint8_t *const (&src)[Rows],
-                                            uint8_t *const (&dst)[Rows])
+                                            uint8_t *const (&dst)[Rows], int g)
 {
     const int *start = s.starts.data();
-    const __m128i *pick = reinterpret_cast<const __m128i *>(s.picks.data());
+    const __m128i *pick = reinterpret_cast<const __m128i *>(s.picks.data()) + g * Loads;
     const int groups = static_cast<int>(s.starts.size());
-    for (int g = 0; g < groups; ++g, pick += Loads) {
+    for (; g < groups; ++g, pick += Loads) {
         __m128i mask[Loads];
         for (int k = 0; k < Loads; ++k)
             mask[k] = _mm_loadu_si128(pick + k);
+#pragma GCC unroll 4
         for (int r = 0; r < Rows; ++r) {
             const uint8_t *from = src[r] + start[g];
             __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), mask[0]);
@@ -212,6 +215,44 @@ __attribute__((target("ssse3"))) void shrink(const Scaler &s, const uint8_t *con
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst[r] + 16 * g), v);
         }
     }
+}
+
+// 16 bytes from low and 16 from high, side by side.
+__attribute__((target("avx2"))) inline __m256i two(const uint8_t *high, const uint8_t *low)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(high), reinterpret_cast<const __m128i *>(low));
+}
+
+// The same, two groups at a time where the processor has AVX2: each half of
+// a 32-byte register from its own group's source, as the shuffle keeps to
+// its half. Returns the first group it leaves.
+template <int Loads, int Rows>
+__attribute__((target("avx2"))) int shrink_pairs(const Scaler &s, const uint8_t *const (&src)[Rows],
+                                                 uint8_t *const (&dst)[Rows])
+{
+    const int *start = s.starts.data();
+    const uint8_t *pick = s.picks.data();
+    const int pairs = static_cast<int>(s.starts.size()) / 2;
+    for (int p = 0; p < pairs; ++p, pick += 32 * Loads) {
+        __m256i mask[Loads];
+        for (int k = 0; k < Loads; ++k)
+            mask[k] = two(pick + 16 * (Loads + k), pick + 16 * k);
+#pragma GCC unroll 4
+        for (int r = 0; r < Rows; ++r) {
+            const uint8_t *low = src[r] + start[2 * p], *high = src[r] + start[2 * p + 1];
+            __m256i v = _mm256_shuffle_epi8(two(high, low), mask[0]);
+            for (int k = 1; k < Loads; ++k)
+                v = _mm256_or_si256(v, _mm256_shuffle_epi8(two(high + 16 * k, low + 16 * k), mask[k]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst[r] + 32 * p), v);
+        }
+    }
+    return 2 * pairs;
+}
+
+template <int Loads, int Rows>
+void shrink_all(const Scaler &s, const uint8_t *const (&src)[Rows], uint8_t *const (&dst)[Rows])
+{
+    shrink<Loads, Rows>(s, src, dst, s.pairs ? shrink_pairs<Loads, Rows>(s, src, dst) : 0);
 }
 #endif
 
@@ -223,10 +264,10 @@ void narrow(const Scaler &s, const uint8_t *const (&src)[Rows], uint8_t *const (
     int x = 0;
 #ifdef SCALE_SSE2
     switch (s.loads) {
-    case 1: shrink<1, Rows>(s, src, dst); break;
-    case 2: shrink<2, Rows>(s, src, dst); break;
-    case 3: shrink<3, Rows>(s, src, dst); break;
-    case 4: shrink<4, Rows>(s, src, dst); break;
+    case 1: shrink_all<1, Rows>(s, src, dst); break;
+    case 2: shrink_all<2, Rows>(s, src, dst); break;
+    case 3: shrink_all<3, Rows>(s, src, dst); break;
+    case 4: shrink_all<4, Rows>(s, src, dst); break;
     default: break;
     }
     x = static_cast<int>(s.starts.size()) * 16 / Bytes;
@@ -251,9 +292,11 @@ template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int sr
             std::memcpy(dst, line(y), row_bytes);
         } else if (s.whole > 1) {
             widen<Bytes>(line(y), s.src_w, s.whole, dst);
-        } else if (s.loads && y + 1 < s.dst_h && s.row[y + 1] != from) { // two new rows at once
-            narrow<Bytes, 2>(s, {line(y), line(y + 1)}, {dst, dst + dst_pitch});
-            ++y, dst += dst_pitch;
+        } else if (s.loads && y + 3 < s.dst_h && s.row[y + 1] != from && s.row[y + 2] != s.row[y + 1] &&
+                   s.row[y + 3] != s.row[y + 2]) { // four new rows at once
+            narrow<Bytes, 4>(s, {line(y), line(y + 1), line(y + 2), line(y + 3)},
+                             {dst, dst + dst_pitch, dst + 2 * dst_pitch, dst + 3 * dst_pitch});
+            y += 3, dst += 3 * dst_pitch;
         } else {
             narrow<Bytes, 1>(s, {line(y)}, {dst});
         }

@@ -33,6 +33,7 @@ struct Scaler {
     // source bytes from byte starts[g] of the row on, each lot shuffled by
     // its 16 bytes of picks. Columns past the last whole group go one by one.
     int loads = 0;              // 0: every column one by one
+    bool pairs = false;         // two groups at a time, with AVX2
     std::vector<int> starts;    // per group
     std::vector<uint8_t> picks; // per group, loads x 16
 };

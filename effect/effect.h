@@ -82,6 +82,15 @@ bool use_frame_form(const char *name);
 // created or written; no partial file stays.
 void save_shot();
 
+// What became of the last snapshot, decided once by save_shot(): the notice
+// it showed and the line stderr got come from it, and the desktop's window
+// title reads it.
+struct SnapshotOutcome {
+    int tries;        // snapshots tried this run; 0: none yet
+    char words[2048]; // "saved omss3.bmp", or "couldn't save omss3.bmp: " and why
+};
+const SnapshotOutcome &snapshot_outcome();
+
 // Returns -1 when SDL, the screen or the pictures can't be brought up, with
 // SDL's error (SDL_GetError()) saying which and why, for the caller to print;
 // 0 after a quit event and the full shutdown. Does not call SDL_Quit(). A

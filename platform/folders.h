@@ -17,15 +17,21 @@
 // the effect to say what is missing there.
 std::string pictures_folder(const char *dir);
 
-// Checks that dir is a folder (for an option's name in the message); false
-// with one line on stderr. *path: dir made absolute.
+// Checks that dir is a folder that can be entered (for an option's name in
+// the message); false with one line on stderr. *path: dir made absolute.
 bool existing_folder(const char *option, const char *dir, std::string *path);
 
-// Enters pictures now and remembers snapshots (empty: the working directory
-// at the start) for enter_snapshot_folder(). False with one line on stderr.
+// Enters pictures now and holds the snapshots' folder open (empty: the
+// working directory at the start) for enter_snapshot_folder(): one deleted
+// since is still the one snapshots go into, and fail in. False with one line
+// on stderr.
 bool enter_pictures_folder(const std::string &pictures, const std::string &snapshots);
 
-// Makes the snapshots' folder the working directory; the first call only.
-void enter_snapshot_folder();
+// Makes the snapshots' folder the working directory, at the first call.
+// False, at that call and after, when it couldn't be entered (its permission
+// taken away since the start): the run must end then, or its snapshots would
+// land in another folder; snapshot_folder_refusal() says why, else null.
+bool enter_snapshot_folder();
+const char *snapshot_folder_refusal();
 
 #endif

@@ -44,7 +44,8 @@ int __real_SDL_PollEvent(SDL_Event *event);
 
 int __wrap_SDL_PollEvent(SDL_Event *event)
 {
-    enter_snapshot_folder();
+    if (!enter_snapshot_folder())
+        quit_asked = 1; // a failed start, which main() reports
     if (pass_observer)
         pass_observer();
     if (quit_asked) {

@@ -209,6 +209,8 @@ int main(int argc, char *argv[])
     close_host();
     if (result != 0)
         return failed_start(SDL_GetError());
+    if (snapshot_folder_refusal())
+        return failed_start(snapshot_folder_refusal());
     SDL_Quit();
     return 0;
 }

@@ -64,17 +64,6 @@ int finish_stdout()
     return 1;
 }
 
-// What the drivers that classic SDL, or SDL 2, falls back to when no window
-// can be opened do instead; null for any other driver.
-const char *instead_of_a_window(const char *driver)
-{
-    if (std::strcmp(driver, "aalib") == 0 || std::strcmp(driver, "caca") == 0)
-        return "draws text art in the terminal";
-    if (std::strcmp(driver, "offscreen") == 0)
-        return "shows nothing";
-    return nullptr;
-}
-
 // Runs run() with stderr caught into said (up to size bytes): the X library
 // writes lines of its own there when a display refuses it ("Authorization
 // required, ..."), which belong in the one line of a failed start, or on
@@ -169,32 +158,32 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Without a display or a chosen driver classic SDL falls back to drawing
-    // in the terminal, or into whatever stdout is; say what is missing instead.
-    const bool driver_chosen = value_of("SDL_VIDEODRIVER");
+    // Without a chosen driver SDL tries its others where no window can be
+    // opened, classic SDL's drawing text art into the terminal: the display's
+    // own driver is chosen instead, and its failure said as such.
     const char *display = value_of("DISPLAY") ? value_of("DISPLAY") : value_of("WAYLAND_DISPLAY");
+    const bool driver_chosen = value_of("SDL_VIDEODRIVER");
     if (!driver_chosen && !display)
         return failed_start("no display to open a window on: DISPLAY is not set"
                             " (SDL_VIDEODRIVER=dummy runs without one)");
+    if (!driver_chosen)
+        setenv("SDL_VIDEODRIVER", value_of("DISPLAY") ? "x11" : "wayland", 1);
 
-    // A failure here is met again, and reported, through SDL_main's own SDL_Init.
     const auto init_video = [&] {
         if (!o.hosted())
             choose_sdl2_renderer(); // NOTE: it opens the display too
         return SDL_Init(SDL_INIT_VIDEO);
     };
-    if (caught_stderr(init_video, said, sizeof said) == 0) {
-        char driver[32] = "";
-        SDL_VideoDriverName(driver, sizeof driver);
-        const char *instead = instead_of_a_window(driver);
-        if (!driver_chosen && instead) {
-            char message[1024];
-            std::snprintf(message, sizeof message,
-                          "couldn't open a window on display \"%s\"%s (SDL fell back to its \"%s\" driver, which %s);"
-                          " check DISPLAY and XAUTHORITY, or choose a driver with SDL_VIDEODRIVER",
-                          display, first_line(said), driver, instead);
-            return failed_start(message);
-        }
+    const int init = caught_stderr(init_video, said, sizeof said);
+    if (init != 0 && !driver_chosen) {
+        char message[1024];
+        std::snprintf(message, sizeof message,
+                      "couldn't open a window on display \"%s\"%s (%s); check DISPLAY and XAUTHORITY,"
+                      " or choose a driver with SDL_VIDEODRIVER",
+                      display, first_line(said), SDL_GetError());
+        return failed_start(message);
+    }
+    if (init == 0) { // else met again, and reported, through SDL_main's own SDL_Init
         SDL_WM_SetCaption("omss", "omss");
         if (o.hosted()) {
             install_no_input();

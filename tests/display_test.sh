@@ -14,6 +14,8 @@ NAME=display_test
 copy_pictures "$from"
 cd "$work"
 
+DEADLINE=600 # tenths of a second: a loaded machine, or an emulator, gets room
+
 # PNG N: each N x N block of the picture is one colour, on the grid from its corner
 blocks() {
     size=$(identify -format '%wx%h' "$1")
@@ -21,29 +23,46 @@ blocks() {
     convert "$1" -sample "$((w / $2))x$((h / $2))!" -sample "${size}!" "$work/blocks.png"
     differ=$(compare -metric AE "$1" "$work/blocks.png" null: 2>&1 || true)
     [ "$differ" = 0 ] || fail "$1: not whole $2 x $2 blocks ($differ pixels differ)"
-    colours=$(identify -format '%k' "$1")
-    [ "$colours" -gt 50 ] || fail "$1: $colours colours, not the effect"
 }
-# NAME TEXT: waits up to 5 s for the window NAME's title to be TEXT
+# PNG COMMAND...: waits for the screenshot COMMAND writes to PNG to show the
+# effect, more than 50 colours (the window shows black or the loading notice first)
+shows_effect() {
+    png=$1
+    shift
+    for _ in $(seq "$DEADLINE"); do
+        "$@" 2>/dev/null && [ "$(identify -format '%k' "$png" 2>/dev/null || echo 0)" -gt 50 ] && return 0
+        sleep 0.1
+    done
+    fail "$png: $(identify -format '%k' "$png" 2>/dev/null || echo no) colours, not the effect"
+}
+window_shot() { xwd -silent -id "$win" | convert xwd:- "$1"; }
+# full screen, and the frame in the middle of it
+frame_shot() { import -window root full.png && convert full.png -crop 960x544+160+88 +repage "$1"; }
+# the window of the run just started, in $win; its keys go to it
+find_window() {
+    win=$(timeout 60 xdotool search --sync --name '^omss' | head -n 1) || { fail "no window for $1"; exit 1; }
+    xdotool windowfocus --sync "$win"
+}
+# NAME TEXT: waits for the window NAME's title to be TEXT
 title_becomes() {
-    for _ in $(seq 1 50); do
+    for _ in $(seq "$DEADLINE"); do
         [ "$(xdotool getwindowname "$1")" = "$2" ] && return 0
         sleep 0.1
     done
     fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
 }
-# FILE: waits up to 5 s for it to be a whole snapshot
+# FILE: waits for it to be a whole snapshot
 snapshot_appears() {
-    for _ in $(seq 1 50); do
+    for _ in $(seq "$DEADLINE"); do
         [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ] && return 0
         sleep 0.1
     done
     fail "no whole $1"
 }
-# STATUS: Escape ends the run with it, within 5 s
+# STATUS: Escape ends the run with it
 ends_on_escape() {
     xdotool key Escape
-    for _ in $(seq 1 50); do
+    for _ in $(seq "$DEADLINE"); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -57,10 +76,8 @@ ends_on_escape() {
 # --scale 2: a 960 x 544 window, the title after each snapshot.
 "$omss" --scale 2 >out.txt 2>err.txt &
 pid=$!
-win=$(timeout 20 xdotool search --sync --name '^omss' | head -n 1) || { fail "no --scale 2 window"; exit 1; }
-xdotool windowfocus --sync "$win"
-sleep 0.5
-xwd -silent -id "$win" | convert xwd:- scaled.png
+find_window "--scale 2"
+shows_effect scaled.png window_shot scaled.png
 size=$(identify -format '%wx%h' scaled.png)
 [ "$size" = 960x544 ] || fail "--scale 2 gave a window of $size"
 blocks scaled.png 2
@@ -70,6 +87,44 @@ title_becomes "$win" "omss: saved omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--scale 2 wrote to stderr: $(cat err.txt)"
 
+# Started in a folder deleted before it: S saves nowhere else, and says so.
+rm -f omss*.bmp
+mkdir gone
+(cd gone && rmdir ../gone && exec "$omss" --pictures "$work") >out.txt 2>err.txt &
+pid=$!
+find_window "a deleted folder"
+xdotool key s
+why="couldn't save omss1.bmp in the working directory: it, or its folder, is missing (No such file or directory)"
+title_becomes "$win" "omss: $why"
+ends_on_escape
+[ "$(cat err.txt)" = "omss: $why" ] || fail "the deleted folder's snapshot: stderr says \"$(cat err.txt)\""
+[ ! -e omss1.bmp ] || fail "the deleted folder's snapshot went into the pictures' folder"
+
+# A folder made unwritable after a snapshot was saved in it: the title says
+# the next one failed. As a user other than root, whom no permission stops.
+chmod 755 "$work"
+mkdir shots
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+    as_user="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+    chown nobody shots
+fi
+if $as_user "$omss" --help >/dev/null 2>&1; then
+    $as_user "$omss" --snapshots shots >out.txt 2>err.txt &
+    pid=$!
+    find_window "an unwritable folder"
+    xdotool key s
+    title_becomes "$win" "omss: saved omss1.bmp"
+    chmod 600 shots
+    xdotool key s
+    why="couldn't save omss2.bmp in $work/shots: not allowed (Permission denied)"
+    title_becomes "$win" "omss: $why"
+    ends_on_escape
+    [ "$(cat err.txt)" = "omss: $why" ] || fail "the unwritable folder's snapshot: stderr says \"$(cat err.txt)\""
+else
+    echo "display_test: ${as_user:-this user} can't run $omss here; the unwritable folder's title is left out"
+fi
+
 # The same on a disk of 1 MB, in a mount namespace of the test's own, where
 # the third snapshot finds no room: the title says so.
 if unshare -rm true 2>/dev/null; then
@@ -77,8 +132,7 @@ if unshare -rm true 2>/dev/null; then
     unshare -rm sh -c 'mount -t tmpfs -o size=1m omss-small small && exec "$0" --scale 2 --snapshots small' \
         "$omss" >out.txt 2>err.txt &
     pid=$!
-    win=$(timeout 20 xdotool search --sync --name '^omss' | head -n 1) || { fail "no window on the small disk"; exit 1; }
-    xdotool windowfocus --sync "$win"
+    find_window "the small disk"
     for n in 1 2 3; do
         xdotool key s
         [ "$n" = 3 ] || title_becomes "$win" "omss: saved omss$n.bmp"
@@ -95,12 +149,10 @@ rm -f omss*.bmp
 "$xhelper" "$here/xhelper.py" focus none
 "$omss" --fullscreen >out.txt 2>err.txt &
 pid=$!
-timeout 20 xdotool search --sync --name '^omss' >/dev/null || { fail "no --fullscreen window"; exit 1; }
-sleep 1
-import -window root full.png
+timeout 60 xdotool search --sync --name '^omss' >/dev/null || { fail "no --fullscreen window"; exit 1; }
+shows_effect frame.png frame_shot frame.png
 [ "$(identify -format '%wx%h' full.png)" = 1280x720 ] || fail "the display is not 1280x720"
 # 1280 x 720 holds the frame twice over: 960 x 544 at 160, 88
-convert full.png -crop 960x544+160+88 +repage frame.png
 blocks frame.png 2
 border=$(convert full.png -fill black -draw 'rectangle 160,88 1119,631' -format '%[max]' info:)
 [ "$border" = 0 ] || fail "the borders are not black (brightest $border)"

@@ -3,6 +3,7 @@
 // Usage: mkpictures [--look NAME] FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula (looks.cpp), so
 // every build makes the same bytes. The default look is the first, "calm".
+// All four are replaced or none is.
 #include "looks.h"
 #include "new_file.h"
 
@@ -26,13 +27,15 @@ int usage(std::FILE *to, int status)
     return status;
 }
 
-bool write_picture(const std::string &path, const uint8_t *rgb)
+// Writes the picture into the begun file f, whole; false having said why, the file removed.
+bool write_picture(NewFile &f, const uint8_t *rgb)
 {
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
         SDL_CreateRGBSurface(SDL_SWSURFACE, looks::W, looks::H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0),
         SDL_FreeSurface);
     if (!surface) {
         std::fprintf(stderr, "mkpictures: couldn't create a %dx%d surface: %s\n", looks::W, looks::H, SDL_GetError());
+        drop_file(f);
         return false;
     }
     for (int y = 0; y < looks::H; ++y) {
@@ -44,9 +47,48 @@ bool write_picture(const std::string &path, const uint8_t *rgb)
         }
     }
     std::string error;
-    if (!save_bmp_file(surface.get(), path, error)) {
-        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", path.c_str(), error.c_str());
+    if (!write_bmp(surface.get(), f, error)) {
+        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", f.path.c_str(), error.c_str());
         return false;
+    }
+    return true;
+}
+
+// Writes the four pictures, each whole beside its old one, then renames all
+// into place: all four are replaced, or (but for a rename that fails, which
+// is said) none is.
+bool write_pictures(const std::string &folder, uint8_t *const pictures[4])
+{
+    NewFile files[4];
+    std::string error;
+    int begun = 0;
+    for (; begun < 4; ++begun) {
+        const std::string path = folder + "/img" + std::to_string(begun + 1) + ".bmp";
+        if (!begin_file(files[begun], path, error)) {
+            std::fprintf(stderr, "mkpictures: couldn't write %s: %s; no picture was replaced\n", path.c_str(),
+                         error.c_str());
+            break;
+        }
+    }
+    bool written = begun == 4;
+    for (int i = 0; written && i < 4; ++i)
+        written = write_picture(files[i], pictures[i]);
+    if (!written) {
+        for (int i = 0; i < begun; ++i)
+            drop_file(files[i]);
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!place_file(files[i], error)) {
+            const std::string replaced = i == 0   ? "no picture was replaced"
+                                         : i == 1 ? "only img1.bmp was replaced"
+                                                  : "only img1.bmp to img" + std::to_string(i) + ".bmp were replaced";
+            std::fprintf(stderr, "mkpictures: couldn't move %s into place: %s; %s\n", files[i].path.c_str(),
+                         error.c_str(), replaced.c_str());
+            for (int j = i + 1; j < 4; ++j)
+                drop_file(files[j]);
+            return false;
+        }
     }
     return true;
 }
@@ -58,7 +100,7 @@ int main(int argc, char *argv[])
     const char *name = looks::list[0].name, *folder = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
-            return usage(stdout, 0);
+            return finish_output("mkpictures", usage(stdout, 0));
         if (std::strcmp(argv[i], "--look") == 0 && i + 1 < argc) {
             name = argv[++i];
             if (!looks::find_look(name)) {
@@ -78,9 +120,5 @@ int main(int argc, char *argv[])
                                   &bytes[3 * looks::PICTURE_BYTES]};
     if (!looks::make_look(name, pictures))
         return usage(stderr, 2);
-    for (int i = 0; i < 4; ++i) {
-        if (!write_picture(std::string(folder) + "/img" + std::to_string(i + 1) + ".bmp", pictures[i]))
-            return 1;
-    }
-    return 0;
+    return write_pictures(folder, pictures) ? 0 : 1;
 }

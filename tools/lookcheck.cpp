@@ -15,6 +15,7 @@
 //   --goal  exit 1 unless every drift reaches 40 levels, changes 1 to 15
 //           levels a frame and has neighbours within 12 levels
 #include "effect.h"
+#include "new_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -117,7 +118,7 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h")
-            return usage(stdout, 0);
+            return finish_output("lookcheck", usage(stdout, 0));
         if (flag == "--goal") {
             goal = true;
             continue;
@@ -183,5 +184,5 @@ int main(int argc, char *argv[])
                 GOAL_CHANGE_LOW, GOAL_CHANGE_HIGH, GOAL_NEIGHBOURS, met ? "met" : "missed");
     front = nullptr;
     release_pictures();
-    return goal && !met ? 1 : 0;
+    return finish_output("lookcheck", goal && !met ? 1 : 0); // its figures are its result
 }

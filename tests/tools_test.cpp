@@ -372,6 +372,7 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         {mkpictures + " --look", 2, "usage: mkpictures"},
         {mkpictures + " --look nope out", 2, "there is no look called \"nope\"\nusage: mkpictures"},
         {mkpictures + " out out", 2, "usage: mkpictures"},
+        {mkpictures + " way-folder", 1, "couldn't write way-folder/img3.bmp: it is a folder; no picture was replaced"},
         {mkpictures + " --help", 0, "usage: mkpictures [--look NAME] FOLDER"},
         {lookcheck + " -f 0", 2, "bad -f 0"},
         {lookcheck + " -s", 2, "-s needs a value"},
@@ -386,6 +387,40 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
         EXPECT_EQ(everything(), before) << c.command << " changed a file";
+    }
+}
+
+// What a tool writes on stdout is what it was run for: lost on a full disk, it
+// is a failure with a line on stderr, like any other write.
+TEST_F(Tools, EveryToolFailsWhenItsOutputIsLost)
+{
+    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    ASSERT_EQ(run(std::string(KVFMAKE) + " tiny.bdf 6 tiny.kvf").status, 0);
+    support::write_pictures();
+    std::filesystem::create_directories("frames");
+    const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES,
+                      mkpictures = MKPICTURES, lookcheck = LOOKCHECK, tools = TOOLS_DIR;
+    const struct {
+        std::string command;
+        const char *says;
+    } cases[] = {
+        {kvfmake + " --help", "kvfmake: couldn't write to standard output: No space left on device"},
+        {kvfshow + " --help", "kvfshow: couldn't write to standard output: No space left on device"},
+        {kvfshow + " tiny.kvf", "kvfshow: couldn't write to standard output: No space left on device"},
+        {recorder + " --help", "recorder: couldn't write to standard output: No space left on device"},
+        {recorder + " -f 4 -e 4 frames", "recorder: couldn't write to standard output: No space left on device"},
+        {mkpictures + " --help", "mkpictures: couldn't write to standard output: No space left on device"},
+        {lookcheck + " --help", "lookcheck: couldn't write to standard output: No space left on device"},
+        {lookcheck + " -f 2", "lookcheck: couldn't write to standard output: No space left on device"},
+        {own + " --help", "I/O error"},
+        {tools + "/sdl12-compat --help", "I/O error"},
+        {tools + "/mipsel-sysroot --help", "I/O error"},
+        {tools + "/make-docs --help", "I/O error"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run("(" + c.command + " >/dev/full)");
+        EXPECT_NE(r.status, 0) << c.command << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
     }
 }
 

@@ -14,8 +14,6 @@ NAME=display_test
 copy_pictures "$from"
 cd "$work"
 
-DEADLINE=600 # tenths of a second: a loaded machine, or an emulator, gets room
-
 # PNG N: each N x N block of the picture is one colour, on the grid from its corner
 blocks() {
     size=$(identify -format '%wx%h' "$1")
@@ -24,50 +22,31 @@ blocks() {
     differ=$(compare -metric AE "$1" "$work/blocks.png" null: 2>&1 || true)
     [ "$differ" = 0 ] || fail "$1: not whole $2 x $2 blocks ($differ pixels differ)"
 }
-# PNG COMMAND...: waits for the screenshot COMMAND writes to PNG to show the
-# effect, more than 50 colours (the window shows black or the loading notice first)
-shows_effect() {
-    png=$1
-    shift
-    for _ in $(seq "$DEADLINE"); do
-        "$@" 2>/dev/null && [ "$(identify -format '%k' "$png" 2>/dev/null || echo 0)" -gt 50 ] && return 0
-        sleep 0.1
-    done
-    fail "$png: $(identify -format '%k' "$png" 2>/dev/null || echo no) colours, not the effect"
+# PNG: the window's picture, or the frame in the middle of the full screen;
+# each true when it shows the effect, more than 50 colours (it shows black
+# or the loading notice first)
+window_shot() { xwd -silent -id "$win" 2>/dev/null | convert xwd:- "$1" 2>/dev/null && [ "$(colours "$1")" -gt 50 ]; }
+frame_shot() {
+    import -window root full.png 2>/dev/null && convert full.png -crop 960x544+160+88 +repage "$1" &&
+        [ "$(colours "$1")" -gt 50 ]
 }
-window_shot() { xwd -silent -id "$win" | convert xwd:- "$1"; }
-# full screen, and the frame in the middle of it
-frame_shot() { import -window root full.png && convert full.png -crop 960x544+160+88 +repage "$1"; }
 # the window of the run just started, in $win; its keys go to it
 find_window() {
     win=$(timeout 60 xdotool search --sync --name '^omss' | head -n 1) || { fail "no window for $1"; exit 1; }
     xdotool windowfocus --sync "$win"
 }
+title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 # NAME TEXT: waits for the window NAME's title to be TEXT
 title_becomes() {
-    for _ in $(seq "$DEADLINE"); do
-        [ "$(xdotool getwindowname "$1")" = "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
+    eventually title_is "$1" "$2" || fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
 }
-# FILE: waits for it to be a whole snapshot
-snapshot_appears() {
-    for _ in $(seq "$DEADLINE"); do
-        [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ] && return 0
-        sleep 0.1
-    done
-    fail "no whole $1"
-}
+whole_snapshot() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
+ended() { ! running "$pid"; }
 # STATUS: Escape ends the run with it
 ends_on_escape() {
     xdotool key Escape
-    for _ in $(seq "$DEADLINE"); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    eventually ended || { fail "Escape did not end the run"; kill "$pid"; }
     status=0
-    kill -0 "$pid" 2>/dev/null && { fail "Escape did not end the run"; kill "$pid"; }
     wait "$pid" || status=$?
     pid=
     [ "$status" -eq 0 ] || fail "exit status $status after Escape"
@@ -77,12 +56,12 @@ ends_on_escape() {
 "$omss" --scale 2 >out.txt 2>err.txt &
 pid=$!
 find_window "--scale 2"
-shows_effect scaled.png window_shot scaled.png
+eventually window_shot scaled.png || fail "scaled.png: $(colours scaled.png) colours, not the effect"
 size=$(identify -format '%wx%h' scaled.png)
 [ "$size" = 960x544 ] || fail "--scale 2 gave a window of $size"
 blocks scaled.png 2
 xdotool key s
-snapshot_appears omss1.bmp
+eventually whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--scale 2 wrote to stderr: $(cat err.txt)"
@@ -150,7 +129,7 @@ rm -f omss*.bmp
 "$omss" --fullscreen >out.txt 2>err.txt &
 pid=$!
 timeout 60 xdotool search --sync --name '^omss' >/dev/null || { fail "no --fullscreen window"; exit 1; }
-shows_effect frame.png frame_shot frame.png
+eventually frame_shot frame.png || fail "frame.png: $(colours frame.png) colours, not the effect"
 [ "$(identify -format '%wx%h' full.png)" = 1280x720 ] || fail "the display is not 1280x720"
 # 1280 x 720 holds the frame twice over: 960 x 544 at 160, 88
 blocks frame.png 2
@@ -158,7 +137,7 @@ border=$(convert full.png -fill black -draw 'rectangle 160,88 1119,631' -format 
 [ "$border" = 0 ] || fail "the borders are not black (brightest $border)"
 [ "$("$xhelper" "$here/xhelper.py" cursor)" = hidden ] || fail "the pointer shows over the full screen"
 xdotool key s
-snapshot_appears omss1.bmp
+eventually whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--fullscreen wrote to stderr: $(cat err.txt)"
 

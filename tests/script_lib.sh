@@ -5,8 +5,8 @@
 work=$(mktemp -d)
 pid= host=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$host" ] && kill "$host" 2>/dev/null
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$host" ] && kill "$host" 2>/dev/null && wait "$host" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,4 +21,35 @@ finish() {
 # FOLDER: the build's pictures and font, from FOLDER into the work folder.
 copy_pictures() {
     cp "$1"/img1.bmp "$1"/img2.bmp "$1"/img3.bmp "$1"/img4.bmp "$1"/font.kvf "$work"/
+}
+
+# What a test waits for it polls for, up to a deadline that a loaded machine,
+# or an emulator, never meets: never a fixed sleep before a check.
+DEADLINE=600 # tenths of a second
+# COMMAND...: runs it every tenth of a second until it succeeds; false when
+# it never did by the deadline
+eventually() {
+    for _ in $(seq "$DEADLINE"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# PID: whether it still runs (a child of the script stays a zombie until waited for)
+running() {
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c 1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+# PID FOLDER: waits until the program has entered FOLDER, its snapshots'
+# folder, which it does once everything is read and its main loop has begun;
+# false when it ended first, or was still starting at the deadline
+in_main_loop() {
+    eventually in_folder_or_ended "$1" "$2" && [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" = "$2" ]
+}
+in_folder_or_ended() {
+    [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" = "$2" ] || ! running "$1"
+}
+# PNG: the number of colours in it (0: no picture)
+colours() {
+    identify -format '%k' "$1" 2>/dev/null || echo 0
 }

@@ -9,26 +9,13 @@ set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
 part=${3:-lines}
-work=$(cd "$(mktemp -d)" && pwd -P) # as /proc names the program's folders
-server= pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
+NAME=start_test
+. "$(dirname "$0")/script_lib.sh"
+work=$(cd "$work" && pwd -P) # as /proc names the program's folders
 fail() {
     echo "start_test: $*" >&2
     sed 's/^/  stderr: /' "$work/err.txt" >&2
     failures=$((failures + 1))
-}
-DEADLINE=600 # tenths of a second: a start on a loaded machine, or under an emulator, gets room
-
-# PID: whether it still runs (our own child stays a zombie until waited for)
-running() {
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c 1)
-    [ -n "$state" ] && [ "$state" != Z ]
 }
 
 # SETUP ENV...: a fresh folder with the pictures and the font, SETUP run in
@@ -58,16 +45,11 @@ run() {
     # shellcheck disable=SC2086
     (cd "$work/run" && exec $as_user env "$@" $launcher "$omss" $args $shots </dev/null >"$work/out.txt" 2>"$work/err.txt") &
     pid=$!
-    for _ in $(seq "$DEADLINE"); do
-        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$work/shots" ] && break
-        running "$pid" || break
-        sleep 0.1
-    done
-    if [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" != "$work/shots" ] && running "$pid"; then
+    if in_main_loop "$pid" "$work/shots"; then
+        kill -TERM "$pid"
+    elif running "$pid"; then
         status=124 # still starting at the deadline
         kill "$pid"
-    else
-        kill -TERM "$pid" 2>/dev/null || true
     fi
     wait "$pid" || status=$?
     pid=
@@ -106,14 +88,11 @@ if [ "$part" = window ]; then
     depth=${XVFB_DEPTH:-24}
     (cd "$work/run" && exec "$omss" >"$work/out.txt" 2>"$work/err.txt") &
     pid=$!
-    colours=0
-    for _ in $(seq "$DEADLINE"); do
-        running "$pid" || break
-        colours=$(import -window root -crop 480x272+0+0 "$work/shot.png" 2>/dev/null &&
-            identify -format '%k' "$work/shot.png" 2>/dev/null || echo 0)
-        [ "$colours" -gt 50 ] && break
-        sleep 0.1
-    done
+    shows_effect() {
+        ! running "$pid" ||
+            { import -window root -crop 480x272+0+0 "$work/shot.png" 2>/dev/null && [ "$(colours "$work/shot.png")" -gt 50 ]; }
+    }
+    eventually shows_effect || true
     status=0
     kill "$pid" 2>/dev/null || true
     wait "$pid" || status=$?
@@ -121,11 +100,11 @@ if [ "$part" = window ]; then
     if [ "$depth" = 8 ] && [ "${OMSS_EXPECT_SDL:-}" = 1.2.60 ]; then
         [ "$status" -eq 1 ] && grep -q "couldn't set 480x272 video mode" "$work/err.txt" || fail "depth 8: no clear failure"
     else
-        [ "$colours" -gt 50 ] || fail "depth $depth: the window shows $colours colours, not the effect"
+        [ "$(colours "$work/shot.png")" -gt 50 ] || fail "depth $depth: the window shows $(colours "$work/shot.png") colours, not the effect"
         [ "$status" -eq 0 ] || fail "depth $depth: exit status $status after SIGTERM"
         [ ! -s "$work/err.txt" ] || fail "depth $depth: the run wrote to stderr"
     fi
-    [ "$failures" -eq 0 ] || exit 1
+    finish
     echo "start_test: window at depth $depth: ok"
     exit 0
 fi
@@ -216,7 +195,7 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 touch "$work/server-auth" "$work/auth"
 xauth -q -f "$work/server-auth" add :0 . "$cookie"
 Xvfb -displayfd 3 -auth "$work/server-auth" -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-server=$!
+host=$!
 read -r display <"$work/display"
 xauth -q -f "$work/auth" add ":$display" . "$cookie"
 check 1 "couldn't open a window on display \":$display\"; it said: Authorization required" ":" \
@@ -228,8 +207,8 @@ if [ -n "${OMSS_HOST_WINDOWS:-}" ]; then # a screensaver's run opens the display
     args="--root" check 1 "couldn't open display \":999\" to draw into" ":" DISPLAY=:999
     args=
 fi
-kill "$server" && wait "$server" 2>/dev/null || true
-server=
+kill "$host" && wait "$host" 2>/dev/null || true
+host=
 
-[ "$failures" -eq 0 ] || exit 1
+finish
 echo "start_test: ok"

@@ -9,6 +9,7 @@ set -eu
 build=$(cd "$1" && pwd)
 NAME=install_test
 . "$(dirname "$0")/script_lib.sh"
+work=$(cd "$work" && pwd -P) # as /proc names the program's folders
 cmake --install "$build" --prefix "$work/P" >"$work/install.txt" || { cat "$work/install.txt" >&2; exit 1; }
 P=$work/P
 for f in bin/omss share/omss/font.kvf share/omss/img1.bmp share/omss/img2.bmp share/omss/img3.bmp \
@@ -29,13 +30,31 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$P/share/man/man6/omss.
 [ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"
 MANWIDTH=80 man -l "$P/share/man/man6/omss.6" 2>/dev/null | grep -q -- "--window-id" || fail "the man page does not render"
 
-# STATUS PATTERN ARGS...: the installed program from $where, its status and the one line it says
+# STATUS PATTERN ARGS...: the installed program from $where, its status and
+# the one line it says. STATUS "runs": a working run, which is given
+# --snapshots "$work/shots" and ended with SIGTERM once it has entered it
+# (everything read, its main loop begun): then its status is 0.
 check() {
     expect=$1 pattern=$2
     shift 2
     status=0
-    (cd "$where" && SDL_VIDEODRIVER=dummy timeout 2 "$P/bin/omss" "$@") </dev/null >"$work/out.txt" 2>"$work/err.txt" ||
-        status=$?
+    if [ "$expect" = runs ]; then
+        (cd "$where" && SDL_VIDEODRIVER=dummy exec "$P/bin/omss" "$@" --snapshots "$work/shots") </dev/null \
+            >"$work/out.txt" 2>"$work/err.txt" &
+        pid=$!
+        if in_main_loop "$pid" "$work/shots"; then
+            kill -TERM "$pid"
+        elif running "$pid"; then
+            kill "$pid"
+            fail "from $where, omss $*: still starting at the deadline"
+        fi
+        wait "$pid" || status=$?
+        pid=
+        expect=0
+    else
+        (cd "$where" && SDL_VIDEODRIVER=dummy timeout 60 "$P/bin/omss" "$@") </dev/null >"$work/out.txt" 2>"$work/err.txt" ||
+            status=$?
+    fi
     [ "$status" -eq "$expect" ] || fail "from $where, omss $*: exit status $status, not $expect: $(cat "$work/err.txt")"
     if [ -n "$pattern" ]; then
         grep -q -- "$pattern" "$work/err.txt" || fail "omss $*: stderr does not say \"$pattern\": $(cat "$work/err.txt")"
@@ -46,7 +65,7 @@ check() {
 }
 mkdir "$work/empty" "$work/own" "$work/shots"
 where=$work/empty
-check 124 "" # 124: still running when timeout ended it, a working run
+check runs ""
 check 2 'omss: --pictures: there is no folder "nowhere"' --pictures nowhere
 check 2 'omss: --snapshots: there is no folder "nowhere"' --snapshots nowhere
 check 2 'omss: --pictures: "/etc/passwd" is not a folder' --pictures /etc/passwd
@@ -57,21 +76,18 @@ check 1 "couldn't load img1.bmp: it is not a BMP picture"
 where=$work/empty
 check 1 "couldn't load img1.bmp: it is not a BMP picture" --pictures ../own
 cp "$P"/share/omss/* "$work/own/"
-check 124 "" --pictures "$work/own"
+check runs "" --pictures "$work/own"
 mv "$P" "$work/Q"
 P=$work/Q
-check 124 "" # the prefix moved: found from the program itself
+check runs "" # the prefix moved: found from the program itself
 
 # --snapshots: S saves there, and nowhere else.
 (cd "$work/empty" && "$P/bin/omss" --snapshots ../shots >"$work/out.txt" 2>"$work/err.txt") &
 pid=$!
-win=$(timeout 20 xdotool search --sync --name '^omss$' | head -n 1) || { fail "no window"; exit 1; }
+win=$(timeout 60 xdotool search --sync --name '^omss$' | head -n 1) || { fail "no window"; exit 1; }
 xdotool windowfocus --sync "$win" key s
-for _ in $(seq 1 50); do
-    [ -f "$work/shots/omss1.bmp" ] && break
-    sleep 0.1
-done
-[ -f "$work/shots/omss1.bmp" ] || fail "S saved no omss1.bmp in --snapshots' folder"
+saved() { [ -f "$work/shots/omss1.bmp" ]; }
+eventually saved || fail "S saved no omss1.bmp in --snapshots' folder"
 [ -z "$(find "$work/empty" "$P" -name 'omss*.bmp')" ] || fail "a snapshot went elsewhere"
 xdotool key Escape
 status=0

@@ -27,7 +27,8 @@ while IFS='|' read -r args expect; do
     here=$work/here
     expect=$(eval "echo \"$expect\"")
     # shellcheck disable=SC2086
-    got=$(cd "$here" && PATH="$work/bin:$PATH" "$work/tree/run.sh" $args 2>&1) || fail "run.sh $args failed: $got"
+    got=$(cd "$here" && PATH="$work/bin:$PATH" env -u LD_LIBRARY_PATH "$work/tree/run.sh" $args 2>&1) ||
+        fail "run.sh $args failed: $got"
     [ "$got" = "in $work/tree/build-release $expect" ] ||
         fail "run.sh $args: the program got \"$got\", not \"in $work/tree/build-release $expect\""
 done <<'EOF_CASES'

@@ -76,7 +76,8 @@ xdotool key s
 why="couldn't save omss1.bmp in the working directory: it, or its folder, is missing (No such file or directory)"
 title_becomes "$win" "omss: $why"
 ends_on_escape
-[ "$(cat err.txt)" = "omss: $why" ] || fail "the deleted folder's snapshot: stderr says \"$(cat err.txt)\""
+# (the cross build's emulator is started by a shell, which says it can't tell its folder)
+[ "$(grep '^omss' err.txt)" = "omss: $why" ] || fail "the deleted folder's snapshot: stderr says \"$(cat err.txt)\""
 [ ! -e omss1.bmp ] || fail "the deleted folder's snapshot went into the pictures' folder"
 
 # A folder made unwritable after a snapshot was saved in it: the title says

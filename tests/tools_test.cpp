@@ -400,19 +400,19 @@ TEST_F(Tools, EveryToolFailsWhenItsOutputIsLost)
     std::filesystem::create_directories("frames");
     const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES,
                       mkpictures = MKPICTURES, lookcheck = LOOKCHECK, tools = TOOLS_DIR;
+    const std::string lost = ": couldn't write to standard output: No space left on device";
     const struct {
-        std::string command;
-        const char *says;
+        std::string command, says;
     } cases[] = {
-        {kvfmake + " --help", "kvfmake: couldn't write to standard output: No space left on device"},
-        {kvfshow + " --help", "kvfshow: couldn't write to standard output: No space left on device"},
-        {kvfshow + " tiny.kvf", "kvfshow: couldn't write to standard output: No space left on device"},
-        {recorder + " --help", "recorder: couldn't write to standard output: No space left on device"},
-        {recorder + " -f 4 -e 4 frames", "recorder: couldn't write to standard output: No space left on device"},
-        {mkpictures + " --help", "mkpictures: couldn't write to standard output: No space left on device"},
-        {lookcheck + " --help", "lookcheck: couldn't write to standard output: No space left on device"},
-        {lookcheck + " -f 2", "lookcheck: couldn't write to standard output: No space left on device"},
-        {own + " --help", "I/O error"},
+        {kvfmake + " --help", "kvfmake" + lost},
+        {kvfshow + " --help", "kvfshow" + lost},
+        {kvfshow + " tiny.kvf", "kvfshow" + lost},
+        {recorder + " --help", "recorder" + lost},
+        {recorder + " -f 4 -e 4 frames", "recorder" + lost},
+        {mkpictures + " --help", "mkpictures" + lost},
+        {lookcheck + " --help", "lookcheck" + lost},
+        {lookcheck + " -f 2", "lookcheck" + lost},
+        {own + " --help", "I/O error"}, // the shell's own words
         {tools + "/sdl12-compat --help", "I/O error"},
         {tools + "/mipsel-sysroot --help", "I/O error"},
         {tools + "/make-docs --help", "I/O error"},

@@ -38,14 +38,14 @@ find_window() {
 title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 # NAME TEXT: waits for the window NAME's title to be TEXT
 title_becomes() {
-    eventually title_is "$1" "$2" || fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
+    poll "$WAIT" title_is "$1" "$2" || fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
 }
 whole_snapshot() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
 ended() { ! running "$pid"; }
 # STATUS: Escape ends the run with it
 ends_on_escape() {
     xdotool key Escape
-    eventually ended || { fail "Escape did not end the run"; kill "$pid"; }
+    poll "$WAIT" ended || { fail "Escape did not end the run"; kill "$pid"; }
     status=0
     wait "$pid" || status=$?
     pid=
@@ -56,12 +56,12 @@ ends_on_escape() {
 "$omss" --scale 2 >out.txt 2>err.txt &
 pid=$!
 find_window "--scale 2"
-eventually window_shot scaled.png || fail "scaled.png: $(colours scaled.png) colours, not the effect"
+poll "$WAIT" window_shot scaled.png || fail "scaled.png: $(colours scaled.png) colours, not the effect"
 size=$(identify -format '%wx%h' scaled.png)
 [ "$size" = 960x544 ] || fail "--scale 2 gave a window of $size"
 blocks scaled.png 2
 xdotool key s
-eventually whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
+poll "$WAIT" whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--scale 2 wrote to stderr: $(cat err.txt)"
@@ -130,7 +130,7 @@ rm -f omss*.bmp
 "$omss" --fullscreen >out.txt 2>err.txt &
 pid=$!
 timeout 60 xdotool search --sync --name '^omss' >/dev/null || { fail "no --fullscreen window"; exit 1; }
-eventually frame_shot frame.png || fail "frame.png: $(colours frame.png) colours, not the effect"
+poll "$WAIT" frame_shot frame.png || fail "frame.png: $(colours frame.png) colours, not the effect"
 [ "$(identify -format '%wx%h' full.png)" = 1280x720 ] || fail "the display is not 1280x720"
 # 1280 x 720 holds the frame twice over: 960 x 544 at 160, 88
 blocks frame.png 2
@@ -138,7 +138,7 @@ border=$(convert full.png -fill black -draw 'rectangle 160,88 1119,631' -format 
 [ "$border" = 0 ] || fail "the borders are not black (brightest $border)"
 [ "$("$xhelper" "$here/xhelper.py" cursor)" = hidden ] || fail "the pointer shows over the full screen"
 xdotool key s
-eventually whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
+poll "$WAIT" whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--fullscreen wrote to stderr: $(cat err.txt)"
 

@@ -86,7 +86,8 @@ check recorder "couldn't write $small/frames/frame00001.bmp: $reason" frames/fra
 on_small_disk 500 "$own" img1.bmp img2.bmp img3.bmp img4.bmp "$small"
 check own-pictures "can't write img[12].bmp in " img1.bmp img2.bmp img3.bmp img4.bmp
 on_small_disk 500 "$mkpictures" "$small"
-check mkpictures "couldn't write $small/img[12].bmp: $reason" img1.bmp img2.bmp img3.bmp img4.bmp
+check mkpictures "couldn't write $small/img[12].bmp: \(No space left on device\|File too large\); no picture was replaced" \
+    img1.bmp img2.bmp img3.bmp img4.bmp
 if [ "$mode" = tmpfs ]; then # its few hundred bytes are far below a file-size limit
     on_small_disk 0 sh -c "exec \"\$0\" >\"$small/figures.txt\"" "$lookcheck"
     check lookcheck "lookcheck: couldn't write to standard output: $reason"

@@ -21,10 +21,14 @@ open_host() {
     $xhelper host "$1" <control >host.txt &
     host=$!
     exec 3>control
-    eventually window_opened || { fail "no host window of $1"; exit 1; }
-    window=$(head -n 1 host.txt)
+    for _ in $(seq 1 50); do
+        window=$(head -n 1 host.txt)
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    fail "no host window of $1"
+    exit 1
 }
-window_opened() { [ -n "$(head -n 1 host.txt)" ]; }
 close_host() {
     exec 3>&-
     wait "$host" 2>/dev/null || true
@@ -54,12 +58,12 @@ shows() {
     "${1}_png" && frame_at shot.png "$2" "$3" "$4" "$5" "$6"
 }
 frame_shows() {
-    eventually shows "$@" || fail "$label: ${wrong:-no picture of the window}"
+    poll "$WAIT" shows "$@" || fail "$label: ${wrong:-no picture of the window}"
 }
 # The frame changes: the program has run a pass since the last shot.
 another_frame() {
     cp shot.png before.png
-    eventually frame_changed || fail "$label: the frame stopped changing"
+    poll "$WAIT" frame_changed || fail "$label: the frame stopped changing"
 }
 frame_changed() {
     window_png && [ "$(compare -metric AE before.png shot.png null: 2>&1 || true)" != 0 ]
@@ -73,10 +77,10 @@ end_by() {
     destroy) echo destroy >&3 ;;
     *) kill "-$1" "$pid" ;;
     esac
-    eventually ended # NOTE: it takes a frame or two
+    poll "$WAIT" ended # NOTE: it takes a frame or two
     took=$((($(date +%s%N) - start) / 1000000))
     if running "$pid"; then
-        fail "$label: still running $((DEADLINE / 10)) s after $1"
+        fail "$label: still running $WAIT s after $1"
         kill -KILL "$pid"
     fi
     status=0

@@ -87,7 +87,7 @@ pid=$!
 win=$(timeout 60 xdotool search --sync --name '^omss$' | head -n 1) || { fail "no window"; exit 1; }
 xdotool windowfocus --sync "$win" key s
 saved() { [ -f "$work/shots/omss1.bmp" ]; }
-eventually saved || fail "S saved no omss1.bmp in --snapshots' folder"
+poll "$WAIT" saved || fail "S saved no omss1.bmp in --snapshots' folder"
 [ -z "$(find "$work/empty" "$P" -name 'omss*.bmp')" ] || fail "a snapshot went elsewhere"
 xdotool key Escape
 status=0

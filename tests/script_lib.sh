@@ -23,18 +23,19 @@ copy_pictures() {
     cp "$1"/img1.bmp "$1"/img2.bmp "$1"/img3.bmp "$1"/img4.bmp "$1"/font.kvf "$work"/
 }
 
-# What a test waits for it polls for, up to a deadline that a loaded machine,
-# or an emulator, never meets: never a fixed sleep before a check.
-DEADLINE=600 # tenths of a second
-# COMMAND...: runs it every tenth of a second until it succeeds; false when
-# it never did by the deadline
-eventually() {
-    for _ in $(seq "$DEADLINE"); do
-        "$@" && return 0
-        sleep 0.1
+# SECONDS COMMAND...: runs COMMAND until it succeeds, a few times a second, for
+# up to SECONDS; false when it never did
+poll() {
+    deadline=$(($(date +%s) + $1))
+    shift
+    until "$@"; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.2
     done
-    return 1
 }
+# What a test waits for it polls for, for a minute, which a loaded machine or
+# an emulator never needs: never a fixed sleep before a check.
+WAIT=60
 # PID: whether it still runs (a child of the script stays a zombie until waited for)
 running() {
     state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c 1)
@@ -44,7 +45,7 @@ running() {
 # folder, which it does once everything is read and its main loop has begun;
 # false when it ended first, or was still starting at the deadline
 in_main_loop() {
-    eventually in_folder_or_ended "$1" "$2" && [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" = "$2" ]
+    poll "$WAIT" in_folder_or_ended "$1" "$2" && [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" = "$2" ]
 }
 in_folder_or_ended() {
     [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" = "$2" ] || ! running "$1"

@@ -92,7 +92,7 @@ if [ "$part" = window ]; then
         ! running "$pid" ||
             { import -window root -crop 480x272+0+0 "$work/shot.png" 2>/dev/null && [ "$(colours "$work/shot.png")" -gt 50 ]; }
     }
-    eventually shows_effect || true
+    poll "$WAIT" shows_effect || true
     status=0
     kill "$pid" 2>/dev/null || true
     wait "$pid" || status=$?

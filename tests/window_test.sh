@@ -35,7 +35,7 @@ moved_on() {
 # PNG: waits for frames to change from it: the program has run on since
 runs_on() {
     cp "$1" first.png
-    eventually moved_on
+    poll "$WAIT" moved_on
 }
 shot first.png
 size=$(identify -format '%wx%h' first.png)
@@ -47,7 +47,7 @@ runs_on second.png && running "$pid" || fail "the program ended on a colour key"
 
 xdotool key s
 whole() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
-eventually whole omss1.bmp ||
+poll "$WAIT" whole omss1.bmp ||
     fail "S wrote no whole omss1.bmp ($(stat -c %s omss1.bmp 2>/dev/null || echo no) bytes, not 391734)"
 depth=$(identify -format '%[bit-depth]x%[channels] %wx%h' omss1.bmp)
 case "$depth" in
@@ -61,14 +61,14 @@ esac
 # holds 128, which motion alone would keep full.
 /usr/bin/python3 "$here/xhelper.py" busy "$win" 500 6 s 10 3 0.25 >busy.txt ||
     fail "the pointer's motion could not be sent: $(cat busy.txt)"
-eventually whole omss11.bmp || true
+poll "$WAIT" whole omss11.bmp || true
 runs_on second.png || true # a press still waiting would have its pass by now
 saved=$(ls omss*.bmp | wc -l)
 [ "$saved" -eq 11 ] || fail "ten presses of S under a busy pointer saved $((saved - 1)) snapshots ($(cat busy.txt))"
 
 xdotool key Escape
 ended() { ! running "$pid"; }
-eventually ended || fail "Escape did not end the run"
+poll "$WAIT" ended || fail "Escape did not end the run"
 status=0
 wait "$pid" || status=$?
 pid=

@@ -8,13 +8,17 @@
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
-NAME=xscreensaver_test
-. "$(dirname "$0")/script_lib.sh"
-home=$work # the daemon's, the pid in $host; the program it starts in $pid
+home=$(mktemp -d)
+daemon=
 as_user=
 if [ "$(id -u)" -eq 0 ]; then
     as_user="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
 fi
+cleanup() {
+    [ -n "$daemon" ] && kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
 fail() {
     echo "xscreensaver_test: $*" >&2
     sed 's/^/  xscreensaver: /' "$home/log" >&2
@@ -41,34 +45,37 @@ user() {
 }
 
 user xscreensaver --no-splash --verbose >"$home/log" 2>&1 &
-host=$!
-answers() { user xscreensaver-command -time >/dev/null 2>&1; }
-eventually answers || true
+daemon=$!
+for _ in $(seq 1 100); do
+    user xscreensaver-command -time >/dev/null 2>&1 && break
+    sleep 0.1
+done
 user xscreensaver-command -activate >/dev/null 2>&1 || fail "the daemon did not take -activate"
 
 # "forked "... --root ..." in pid N on window 0x..."
-forked() {
+pid=
+for _ in $(seq 1 100); do
     pid=$(sed -n 's/.*forked ".*omss --root.*" in pid \([0-9]*\) on window.*/\1/p' "$home/log" | head -n 1)
-    [ -n "$pid" ]
-}
-eventually forked || fail "the daemon did not start omss"
-# the effect on the blanked screen, in the middle: its first frames are the loading notice
-shows_effect() {
-    running "$pid" && import -window root "$home/shot.png" 2>/dev/null &&
-        convert "$home/shot.png" -crop 960x544+160+88 +repage "$home/frame.png" && [ "$(colours "$home/frame.png")" -gt 50 ]
-}
-eventually shows_effect || true
-running "$pid" || fail "omss (pid $pid) did not keep running"
-[ "$(colours "$home/frame.png")" -gt 50 ] ||
-    fail "the blanked screen shows $(colours "$home/frame.png") colours, not the effect"
+    [ -n "$pid" ] && break
+    sleep 0.1
+done
+[ -n "$pid" ] || fail "the daemon did not start omss"
+sleep 1.5
+kill -0 "$pid" 2>/dev/null || fail "omss (pid $pid) did not keep running"
+import -window root "$home/shot.png"
+convert "$home/shot.png" -crop 960x544+160+88 +repage "$home/frame.png"
+colours=$(identify -format '%k' "$home/frame.png")
+[ "$colours" -gt 50 ] || fail "the blanked screen shows $colours colours, not the effect"
 border=$(convert "$home/shot.png" -fill black -draw 'rectangle 160,88 1119,631' -format '%[max]' info:)
 [ "$border" = 0 ] || fail "not black around the frame (brightest $border)"
 
 user xscreensaver-command -deactivate >/dev/null 2>&1 || fail "the daemon did not take -deactivate"
-ended() { ! running "$pid"; }
-eventually ended || fail "omss (pid $pid) still runs after unblanking"
-pid=
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "omss (pid $pid) still runs after unblanking"
 user xscreensaver-command -exit >/dev/null 2>&1 || true
-wait "$host" 2>/dev/null || true
-host=
+wait "$daemon" 2>/dev/null || true
+daemon=
 echo "xscreensaver_test: ok"

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,13 @@ int usage(std::FILE *to, int status)
     return status;
 }
 
-// Writes the picture into the begun file f, whole; false having said why, the file removed.
-bool write_picture(NewFile &f, const uint8_t *rgb)
+// The picture as a 24-bit surface; null having said why.
+SDL_Surface *picture_surface(const uint8_t *rgb)
 {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurface(SDL_SWSURFACE, looks::W, looks::H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0),
-        SDL_FreeSurface);
+    SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, looks::W, looks::H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     if (!surface) {
         std::fprintf(stderr, "mkpictures: couldn't create a %dx%d surface: %s\n", looks::W, looks::H, SDL_GetError());
-        drop_file(f);
-        return false;
+        return nullptr;
     }
     for (int y = 0; y < looks::H; ++y) {
         Uint8 *row = static_cast<Uint8 *>(surface->pixels) + y * surface->pitch;
@@ -46,18 +42,13 @@ bool write_picture(NewFile &f, const uint8_t *rgb)
                     row[3 * x + 2] = static_cast<Uint8>(v >> 16);
         }
     }
-    std::string error;
-    if (!write_bmp(surface.get(), f, error)) {
-        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", f.path.c_str(), error.c_str());
-        return false;
-    }
-    return true;
+    return surface;
 }
 
 // Writes the four pictures, each whole beside its old one, then renames all
 // into place: all four are replaced, or (but for a rename that fails, which
 // is said) none is.
-bool write_pictures(const std::string &folder, uint8_t *const pictures[4])
+bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
 {
     NewFile files[4];
     std::string error;
@@ -71,8 +62,12 @@ bool write_pictures(const std::string &folder, uint8_t *const pictures[4])
         }
     }
     bool written = begun == 4;
-    for (int i = 0; written && i < 4; ++i)
-        written = write_picture(files[i], pictures[i]);
+    for (int i = 0; written && i < 4; ++i) {
+        written = write_bmp(pictures[i], files[i], error);
+        if (!written)
+            std::fprintf(stderr, "mkpictures: couldn't write %s: %s; no picture was replaced\n",
+                         files[i].path.c_str(), error.c_str());
+    }
     if (!written) {
         for (int i = 0; i < begun; ++i)
             drop_file(files[i]);
@@ -120,5 +115,12 @@ int main(int argc, char *argv[])
                                   &bytes[3 * looks::PICTURE_BYTES]};
     if (!looks::make_look(name, pictures))
         return usage(stderr, 2);
-    return write_pictures(folder, pictures) ? 0 : 1;
+    SDL_Surface *surfaces[4] = {};
+    bool made = true;
+    for (int i = 0; i < 4 && made; ++i)
+        made = (surfaces[i] = picture_surface(pictures[i])) != nullptr;
+    const bool written = made && write_pictures(folder, surfaces);
+    for (SDL_Surface *surface : surfaces)
+        SDL_FreeSurface(surface);
+    return written ? 0 : 1;
 }

@@ -22,7 +22,6 @@ finish() {
 copy_pictures() {
     cp "$1"/img1.bmp "$1"/img2.bmp "$1"/img3.bmp "$1"/img4.bmp "$1"/font.kvf "$work"/
 }
-
 # SECONDS COMMAND...: runs COMMAND until it succeeds, a few times a second, for
 # up to SECONDS; false when it never did
 poll() {

@@ -490,7 +490,15 @@ TEST_F(Tools, OwnPicturesBringsPhotosIntoTheDriftsBandAsTheLooksStateIt)
         std::vector<uint8_t> calm = support::read_file("calm" + name), full = support::read_file("full" + name);
         ASSERT_EQ(calm.size(), 391734u) << name;
         ASSERT_EQ(full.size(), 391734u) << name;
-        looks::calm_levels(&full[54], looks::PICTURE_BYTES); // the pixels follow 54 bytes of headers
+        // The pixels follow 54 bytes of headers, rows bottom first: calm_levels takes them top first
+        // (in any order of the channels).
+        std::vector<uint8_t> pixels(looks::PICTURE_BYTES);
+        constexpr std::size_t ROW = looks::W * 3;
+        for (int y = 0; y < looks::H; ++y)
+            std::memcpy(&pixels[y * ROW], &full[54 + (looks::H - 1 - y) * ROW], ROW);
+        looks::calm_levels(pixels.data());
+        for (int y = 0; y < looks::H; ++y)
+            std::memcpy(&full[54 + (looks::H - 1 - y) * ROW], &pixels[y * ROW], ROW);
         EXPECT_EQ(calm, full) << name << ": own-pictures' levels are calm_levels', which the page uses";
     }
     support::SurfacePtr clear = support::own(SDL_LoadBMP("full/img4.bmp"));

@@ -12,6 +12,7 @@
 // Plain C++17 on plain buffers, no SDL: mkpictures writes them as BMPs and
 // the page can compile the same file. A picture is 480 x 272 pixels, rows
 // top first, each pixel 3 bytes: red, green, blue.
+
 #ifndef TOOLS_LOOKS_H
 #define TOOLS_LOOKS_H
 
@@ -40,13 +41,18 @@ const Look *find_look(const char *name);
 // look, and then writes nothing. The same name gives the same bytes.
 bool make_look(const char *name, uint8_t *const pictures[4]);
 
-// Brings a full-range picture (any number of bytes, each a channel of a
-// pixel) into the band in which the drift shows, keeping its shapes and
-// colours: with m the mean of all its bytes (at least 1), a byte becomes 0
-// below m / 2, 2 from 3m / 2 up, and 1 in between. Exactly, in integers,
-// with S the sum of the n bytes and M = max(S, n): v becomes 0 when
-// 2vn < M, 2 when 2vn >= 3M, else 1. tools/own-pictures does the same.
-void calm_levels(uint8_t *bytes, std::size_t n);
+// Brings a full-range picture (PICTURE_BYTES) into the band in which the
+// drift shows, keeping its shapes and colours: the calm look's levels, with
+// the picture's mean byte m (at least 1) as their middle and twice m as their
+// top, ordered-dithered over 4 x 4 pixels as the calm look is. Exactly, in
+// integers, with S the sum of the n bytes, M = max(S, n) and b the dither's
+// value at the pixel (0 to 15, BAYER): v becomes 1 when 256vn >= 10M(31 - 2b),
+// 2 when also b >= 6 and 256vn >= 10M(63 - 2b), else 0. A patch at the mean
+// then adds 0.8 of a level a frame, as the calm look's do, so the channels
+// that are not the drift's fall slowly away from the wrap; undithered levels
+// of a broad flat part stay on it together, and flicker as they start.
+// tools/own-pictures does the same.
+void calm_levels(uint8_t *picture);
 
 } // namespace looks
 

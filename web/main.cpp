@@ -150,7 +150,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, const Uint8 *rgb
         for (std::size_t p = 0; p < looks::PICTURE_BYTES; p += 3, from += 4)
             rgb[p] = from[0], rgb[p + 1] = from[1], rgb[p + 2] = from[2];
         if (!full)
-            looks::calm_levels(rgb, looks::PICTURE_BYTES);
+            looks::calm_levels(rgb);
     }
     const Uint8 *pictures[PICTURES];
     for (int i = 0; i < PICTURES; ++i)

@@ -43,13 +43,15 @@ struct Worst {
     int x = 0, y = 0;
 };
 
-// One pixel's changes of one kind: the direction of its last change (+1, -1;
-// 0 before the first) and the lowest and highest values since that change,
-// with whether they were saturated red (for the red kind).
-struct Pixels {
-    std::vector<int8_t> dir;
-    std::vector<float> low, high;
-    std::vector<uint8_t> low_red, high_red;
+// One pixel's changes of one kind: the lowest and highest values since its
+// last change (linear light in units of 2^-20, integers so that the count is
+// as quick on a processor without floating point), the direction of that
+// change (+1, -1; 0 before the first) and whether the lowest and highest were
+// saturated red (for the red kind).
+struct Pixel {
+    int32_t low, high;
+    int8_t dir;
+    uint8_t low_red, high_red;
 };
 
 // The regions' last change of each kind and which of the last 60 frames had
@@ -60,11 +62,14 @@ struct Regions {
 };
 
 struct Measure {
-    Pixels general_pixels, red_pixels;
+    std::vector<Pixel> general_pixels, red_pixels;
     Regions general_regions, red_regions;
-    // Per frame: how many pixels rose and fell, summed over the rectangle
-    // from the top-left to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
-    std::vector<int32_t> rose[2], fell[2]; // [0] general, [1] red
+    // This frame's change of each pixel (+1, -1, 0): [0] general, [1] red;
+    // and where there are enough to make a region change, how many pixels
+    // rose and fell, summed over the rectangle from the top-left to each
+    // pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
+    std::vector<int8_t> changed[2];
+    std::vector<int32_t> rose, fell;
     long frames = 0;
     Worst general, red;
 };

@@ -2,6 +2,7 @@
 #include "loop.h"
 
 #include "folders.h"
+#include "warning.h"
 
 #include <SDL.h>
 
@@ -45,6 +46,7 @@ int __real_SDL_PollEvent(SDL_Event *event);
 int __wrap_SDL_PollEvent(SDL_Event *event)
 {
     enter_snapshot_folder();
+    warn_if_flashing();
     if (pass_observer)
         pass_observer();
     if (quit_asked) {

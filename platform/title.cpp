@@ -23,6 +23,8 @@ struct {
     char sdl_error[256];
 } shot;
 
+const char *kept_warning; // every title ends with it, once given
+
 } // namespace
 
 extern "C" {
@@ -60,6 +62,14 @@ int __wrap_SDL_SaveBMP_RW(SDL_Surface *surface, SDL_RWops *dst, int freedst)
 }
 }
 
+void title_warning(const char *warning)
+{
+    kept_warning = warning;
+    char title[512];
+    std::snprintf(title, sizeof title, "omss: %s", warning);
+    SDL_WM_SetCaption(title, "omss");
+}
+
 void title_snapshot()
 {
     if (!shot.pending)
@@ -79,6 +89,10 @@ void title_snapshot()
         std::snprintf(title, sizeof title, "omss: couldn't save %s: %s", shot.name, SDL_GetError());
     else // written, then found short (or unreadable) and removed by the effect
         std::snprintf(title, sizeof title, "omss: couldn't save %s: it came out short", shot.name);
+    if (kept_warning) {
+        const size_t end = std::strlen(title);
+        std::snprintf(title + end, sizeof title - end, "; %s", kept_warning);
+    }
     SDL_WM_SetCaption(title, "omss");
     errno = error;
 }

@@ -62,6 +62,11 @@ check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working
 check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
 check 124 "" ":" SDL_VIDEODRIVER=dummy # no joystick on this machine: runs without buttons
+[ ! -s "$work/err.txt" ] || fail "the default pictures: stderr is not empty"
+# Pictures that flash: the warning, one line, and the run goes on.
+check 124 "^omss: warning: these pictures flash .* photosensitive epilepsy$" \
+    "for n in 1 2 3 4; do convert -size 480x272 xc:'rgb(64,64,64)' -type TrueColor BMP3:img\$n.bmp; done" \
+    SDL_VIDEODRIVER=dummy
 # The font unit's own message, then the start-up's line with the reason.
 stderr_lines=2 check 124 "^omss: font.kvf is not a usable .kvf font: its width, 251, is over 250; the notices are left out$" \
     "printf '\\234\\377\\377\\377\\373\\000\\000\\000' > font.kvf" SDL_VIDEODRIVER=dummy
@@ -162,7 +167,8 @@ for depth in 8 15 16 24 30; do
     fi
     colours=$(identify -format '%k' "$work/shot.png" 2>/dev/null || echo 0)
     [ "$colours" -gt 50 ] || fail "depth $depth: the window shows $colours colours, not the effect"
-    [ ! -s "$work/err.txt" ] || fail "depth $depth: the run wrote to stderr"
+    # full-range pictures flash: the warning is the one line
+    [ -z "$(grep -v '^omss: warning: these pictures flash' "$work/err.txt")" ] || fail "depth $depth: the run wrote to stderr"
 done
 
 [ "$failures" -eq 0 ] || exit 1

@@ -2,8 +2,11 @@
 // of a person's own pictures. No SDL here (see looks.h).
 #include "looks.h"
 
+#include "flashes.h"
+
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace looks {
 
@@ -195,6 +198,39 @@ void calm_levels(uint8_t *picture)
                 const uint64_t v = *picture * 256 * n;
                 *picture = static_cast<uint8_t>((v >= one[b]) + (v >= two[b]));
             }
+}
+
+bool pictures_flash(const PictureBytes pictures[4])
+{
+    // The least part of a region whose change is the region's: more than a quarter of it.
+    constexpr int BOX_W = flashes::REGION_W / 2, BOX_H = (flashes::REGION_H + 1) / 2;
+    static_assert(4 * BOX_W * BOX_H > flashes::REGION_W * flashes::REGION_H, "more than a quarter");
+    static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
+    // Twice a pixel's steps of the four pictures, summed over the rectangle
+    // from the top-left to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
+    constexpr int TABLE_W = W + 1;
+    std::vector<uint32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
+    for (int y = 0; y < H; ++y) {
+        uint32_t row = 0;
+        for (int x = 0; x < W; ++x) {
+            for (int i = 0; i < 4; ++i) {
+                const PictureBytes &p = pictures[i];
+                const uint8_t *pixel = p.pixels + y * p.pitch + 3 * x;
+                const auto step = [](unsigned v) { return v < 128 ? v : 256 - v; };
+                row += 2 * step(pixel[p.red]) + 2 * step(pixel[p.green]) + step(pixel[p.blue]);
+            }
+            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
+            sums[at] = sums[at - TABLE_W] + row;
+        }
+    }
+    constexpr uint32_t LEAST = 2 * FLASH_STEP * 4 * BOX_W * BOX_H; // the sum of FLASH_STEP in every picture
+    for (int y = 0; y + BOX_H <= H; ++y)
+        for (int x = 0; x + BOX_W <= W; ++x) {
+            const uint32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + BOX_H * TABLE_W;
+            if (bottom[BOX_W] - bottom[0] - top[BOX_W] + top[0] >= LEAST)
+                return true;
+        }
+    return false;
 }
 
 } // namespace looks

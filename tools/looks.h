@@ -12,7 +12,10 @@
 // Plain C++17 on plain buffers, no SDL: mkpictures writes them as BMPs and
 // the page can compile the same file. A picture is 480 x 272 pixels, rows
 // top first, each pixel 3 bytes: red, green, blue.
-
+//
+// Pictures that add much each frame make the whole screen jump, and flash
+// (lookcheck --flashes measures it): pictures_flash() tells them, cheaply,
+// and FLASH_WARNING is what everything that shows them says first.
 #ifndef TOOLS_LOOKS_H
 #define TOOLS_LOOKS_H
 
@@ -28,6 +31,11 @@ struct Look {
     const char *name;
     const char *about; // one line, for a usage text
 };
+
+// The one line said before pictures that flash are shown: by the program,
+// mkpictures, own-pictures (which reads it from here) and the page.
+constexpr const char *FLASH_WARNING = "warning: these pictures flash more than three times a second, which can "
+                                      "trigger seizures in people with photosensitive epilepsy";
 
 // The looks, the default first.
 constexpr int LOOKS = 3;
@@ -53,6 +61,33 @@ bool make_look(const char *name, uint8_t *const pictures[4]);
 // of a broad flat part stay on it together, and flicker as they start.
 // tools/own-pictures does the same.
 void calm_levels(uint8_t *picture);
+
+// Four pictures as pictures_flash() reads them: each its top-left 480 x 272
+// pixels, rows pitch bytes apart, each pixel 3 bytes with red, green and
+// blue at the offsets given.
+struct PictureBytes {
+    const uint8_t *pixels;
+    std::size_t pitch;
+    int red, green, blue;
+};
+
+// A picture as looks.h lays it out.
+inline PictureBytes plain_picture(const uint8_t *picture)
+{
+    return {picture, static_cast<std::size_t>(W) * 3, 0, 1, 2};
+}
+
+// Whether the effect flashes on these four pictures: whether, over some
+// 80 x 46 pixels (just over a quarter of a region a third of the screen wide
+// and high, the least that makes it flash), they add on average FLASH_STEP
+// levels a frame or more, counting red and green in full and blue by half,
+// each byte v as the least way round its wrap (v or 256 - v). Measured with
+// lookcheck --flashes on pictures of one colour, whose whole screen moves as
+// one: red or green alone of 9 a frame, blue of 24 and a grey of 6 go over
+// three flashes a second, 8, 16 and 5 stay under; the calm band adds at most
+// 5. About 2 ms.
+constexpr int FLASH_STEP = 6;
+bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks
 

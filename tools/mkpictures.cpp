@@ -3,6 +3,7 @@
 // Usage: mkpictures [--look NAME] FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula (looks.cpp), so
 // every build makes the same bytes. The default look is the first, "calm".
+// Pictures that flash (storm's) get the warning on stderr; the status stays 0.
 #include "looks.h"
 #include "new_file.h"
 
@@ -82,5 +83,9 @@ int main(int argc, char *argv[])
         if (!write_picture(std::string(folder) + "/img" + std::to_string(i + 1) + ".bmp", pictures[i]))
             return 1;
     }
+    const looks::PictureBytes made[4] = {looks::plain_picture(pictures[0]), looks::plain_picture(pictures[1]),
+                                         looks::plain_picture(pictures[2]), looks::plain_picture(pictures[3])};
+    if (looks::pictures_flash(made))
+        std::fprintf(stderr, "mkpictures: %s\n", looks::FLASH_WARNING);
     return 0;
 }

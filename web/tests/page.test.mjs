@@ -131,6 +131,12 @@ function rgbOf(rgba) {
 const same = (a, b, message) => assert.ok(Buffer.compare(a, b) === 0, message);
 const differ = (a, b, message) => assert.ok(Buffer.compare(a, b) !== 0, message);
 
+// Goes on past the warning about pictures that flash, which must be shown.
+async function goOn(page) {
+  await page.locator('#warning').waitFor();
+  await page.getByRole('button', { name: 'Show them' }).click();
+}
+
 test('the effect runs at about the display rate, on a canvas at a whole scale, with the page around it', async (t) => {
   const { page, done } = await open(t);
   const first = await screenPixels(page);
@@ -285,6 +291,7 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
   await page.keyboard.press('x');
   await waitForDrift(page, 'Cross');
   await chooser.setInputFiles([png('exact.png', exact)]);
+  await goOn(page); // random bytes at their full range flash
   await page.getByText('Running, from exact.png.').waitFor();
   const first = await bmp(1);
   assert.equal(first.length, 391734);
@@ -296,6 +303,7 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
   await page.waitForFunction((f) => omss.frames > f + 10, frames);
 
   await chooser.setInputFiles([png('a.png', exact), png('b.png', wide), png('c.png', exact)]);
+  await goOn(page);
   await page.getByText('Running, from a.png, b.png, c.png.').waitFor();
   const pictures = [await bmp(1), await bmp(2), await bmp(3), await bmp(4)];
   assert.equal(pictures[1].length, 391734, 'the wide one, filled and cut to 480 x 272');
@@ -592,6 +600,7 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
     { name: 'half.svg', mimeType: 'image/svg+xml', buffer: svg },
     { name: 'drawing', mimeType: 'application/octet-stream', buffer: svg }, // an SVG by its first bytes
   ]);
+  await goOn(page);
   await page.getByText('Running, from alpha.png, half.svg, drawing.').waitFor();
   assert.equal(await page.locator('#chosen').textContent(), 'alpha.png, half.svg, drawing: in use.');
   const rgb = async (n) => bmpRgb(await bytesIn(page, (i) => base64(Module.FS.readFile(`/omss/img${i}.bmp`)), n));
@@ -682,6 +691,8 @@ test('the page offers the looks, calm first, and makes the pictures mkpictures m
   const changes = { 'calm at start': await frameChange(page) };
   for (const name of ['storm', 'bold', 'calm']) {
     await chooser.selectOption({ label: name });
+    if (name === 'storm')
+      await goOn(page);
     await page.getByText(`Running, with the look ${name}.`).waitFor();
     (await pageBmps(page)).forEach((bmp, i) => same(bmp, expected[name][i], `${name}: img${i + 1}.bmp as mkpictures writes it`));
     assert.equal(await drift(page), 'Circle', `${name}: the drift colour it had`);
@@ -729,7 +740,9 @@ test('own pictures are brought into the drift\'s band as own-pictures brings the
     assert.deepEqual(levels(rgb), [0, 1, 2], 'by default only 0, 1 and 2');
   assert.equal(await chooser.evaluate((select) => select.selectedOptions[0].text), 'your pictures');
 
-  await box.check(); // the pictures in use are made again
+  await box.click(); // the pictures in use are made again, once one goes on
+  await goOn(page);
+  assert.ok(await box.isChecked());
   const full = await compare('full');
   assert.ok(levels(full[0]).length > 200 && levels(full[1]).at(-1) === 8 + 31, 'the full range kept');
   await box.uncheck();
@@ -793,5 +806,160 @@ test('"Start again", as a button or on Enter, starts a new run in the same page,
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => omss.state === 'running' && omss.runs === 5);
   assert.ok(await page.evaluate(() => window.samePage), 'never reloaded');
+  await done();
+});
+
+// Waits for n refreshes of the display: time in which a running effect shows n frames.
+const refreshes = (page, n) => page.evaluate((count) => new Promise((resolve) => {
+  const next = () => (--count <= 0 ? resolve() : requestAnimationFrame(next));
+  requestAnimationFrame(next);
+}), n);
+
+// The frames shown so far and what the canvas shows (omss.screen is the
+// program's screen, which holds the next frame before the page shows it);
+// and that nothing moves in 30 refreshes.
+const canvasPixels = (page) => bytesIn(page, () => {
+  const canvas = document.querySelector('canvas');
+  return base64(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
+});
+const shown = async (page) => [await page.evaluate(() => omss.frames), await canvasPixels(page)];
+async function standsStill(page, what) {
+  const [frames, pixels] = await shown(page);
+  await refreshes(page, 30);
+  const [after, now] = await shown(page);
+  assert.equal(after, frames, `${what}: no frame shown`);
+  same(now, pixels, `${what}: the frame on screen stays`);
+}
+const moves = async (page) => {
+  const frames = await page.evaluate(() => omss.frames);
+  await page.waitForFunction((f) => omss.frames > f + 10, frames);
+};
+
+test('choosing storm, or the full range of pictures that flash, warns first; until one goes on, the effect goes on as it was', async (t) => {
+  const { page, done } = await open(t);
+  const chooser = page.getByLabel('Look', { exact: true });
+  const box = page.getByLabel('Keep the full range');
+  const warning = page.locator('#warning');
+  const words = await page.evaluate(() => Module.UTF8ToString(Module._web_flash_warning()));
+  assert.match(words, /^warning: .*flash.*photosensitive epilepsy$/, 'the program\'s words name flashing and the risk');
+  const sentence = `W${words.slice(1)}.`;
+  const calm = await pageBmps(page);
+  const folder = await tempFolder(t, 'omss-storm-');
+  await run(mkpictures, ['--look', 'storm', folder]);
+  const storm = await folderBmps(folder);
+
+  await chooser.selectOption({ label: 'storm' });
+  await warning.waitFor();
+  assert.equal(await page.locator('#warning-words').textContent(), sentence);
+  assert.equal(await warning.getAttribute('role'), 'alertdialog');
+  await moves(page);
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, calm[i], `while it asks, img${i + 1}.bmp is calm's`));
+  assert.equal(await chooser.evaluate((select) => select.selectedOptions[0].text), 'calm', 'the look in use is shown');
+  assert.equal(await page.locator('#status').textContent(), 'Running.');
+  await page.getByRole('button', { name: 'Keep the effect as it is' }).click();
+  assert.ok(await warning.isHidden());
+  await chooser.selectOption({ label: 'storm' });
+  await warning.waitFor();
+  await page.keyboard.press('Escape'); // keeps the effect as it is, and the run
+  assert.ok(await warning.isHidden());
+  assert.equal(await page.evaluate(() => omss.state), 'running');
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, calm[i], `kept: img${i + 1}.bmp is calm's`));
+
+  await chooser.selectOption({ label: 'storm' });
+  await goOn(page);
+  await page.getByText('Running, with the look storm.').waitFor();
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, storm[i], `gone on: img${i + 1}.bmp is storm's`));
+  assert.match(await page.locator('#look-about').textContent(), new RegExp(`${sentence.replace(/[.]/g, '\\.')}$`),
+               'the storm\'s description warns');
+  await chooser.selectOption({ label: 'bold' });
+  await page.getByText('Running, with the look bold.').waitFor();
+  assert.ok(await warning.isHidden(), 'bold asks nothing');
+  assert.doesNotMatch(await page.locator('#look-about').textContent(), /flash/);
+
+  // A full-range picture that flashes, and a dark one that doesn't.
+  const loud = { name: 'loud.png', mimeType: 'image/png', buffer: png((x, y) => [x % 256, y % 256, 128, 255]) };
+  const dim = { name: 'dim.png', mimeType: 'image/png', buffer: png(() => [2, 2, 2, 255]) };
+  await page.getByLabel('Your pictures').setInputFiles([loud]);
+  await page.getByText('Running, from loud.png.').waitFor(); // in the drift's band: no warning
+  assert.ok(await warning.isHidden());
+  const banded = await pageBmps(page);
+  await box.click();
+  await warning.waitFor();
+  assert.equal(await box.isChecked(), false, 'the box shows the pictures in use until one goes on');
+  await moves(page);
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, banded[i], `while it asks, img${i + 1}.bmp as it was`));
+  await goOn(page);
+  await page.getByText('Running, from loud.png.').waitFor();
+  assert.ok(await box.isChecked());
+  (await pageBmps(page)).forEach((bmp, i) => differ(bmp, banded[i], `gone on: img${i + 1}.bmp at full range`));
+  await page.getByLabel('Your pictures').setInputFiles([dim]); // at full range, but it adds little
+  await page.getByText('Running, from dim.png.').waitFor();
+  assert.ok(await warning.isHidden(), 'pictures that don\'t flash ask nothing');
+  await page.getByLabel('Your pictures').setInputFiles([loud]);
+  await warning.waitFor();
+  assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not in use yet.');
+  await page.getByRole('button', { name: 'Keep the effect as it is' }).click();
+  assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not used.');
+  assert.equal(await page.locator('#status').textContent(), 'Running, from dim.png.');
+  await done();
+});
+
+test('Pause and Space hold the frame and Play goes on; the line of keys names Space', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false });
+  assert.match(await page.locator('.controls').textContent(), /Space: pause, play/);
+  const pause = page.locator('#pause');
+  await moves(page);
+  await pause.click();
+  assert.equal(await pause.textContent(), 'Play');
+  assert.equal(await page.locator('#status').textContent(), 'Paused. Play (or Space) goes on.');
+  await standsStill(page, 'paused by the button');
+  assert.ok(await page.getByRole('button', { name: 'Circle', exact: true }).isDisabled(), 'the buttons wait too');
+  await page.keyboard.press('o');
+  await standsStill(page, 'a drift key while paused');
+  assert.equal(await drift(page), 'Triangle', 'no drift key counts while paused');
+  await pause.click();
+  assert.equal(await page.locator('#status').textContent(), 'Running.');
+  await moves(page);
+
+  await page.locator('body').click({ position: { x: 5, y: 5 } }); // nothing focused that owns Space
+  await page.keyboard.press('Space');
+  await page.getByText('Paused. Play (or Space) goes on.').waitFor();
+  await standsStill(page, 'paused by Space');
+  await page.keyboard.press('Space');
+  await moves(page);
+  await page.keyboard.press('Space');
+  await page.getByText('Paused. Play (or Space) goes on.').waitFor();
+  const [frames, pixels] = await shown(page);
+  await page.keyboard.press('Escape'); // ends the run without a frame more
+  await page.waitForFunction(() => omss.state === 'ended');
+  const [after, now] = await shown(page);
+  assert.equal(after, frames, 'the end shows no frame');
+  same(now, pixels, 'the frame stays to the end');
+  await done();
+});
+
+test('where the system asks for reduced motion, the first frame stands still until Play', async (t) => {
+  const { page, done } = await open(t, null, { reducedMotion: 'reduce', hasTouch: false });
+  await page.waitForFunction(() => omss.frames >= 2); // "Loading...", then the first frame
+  await page.getByText('Paused on the first frame, as your system asks for reduced motion. Play (or Space) starts the effect.').waitFor();
+  await standsStill(page, 'before Play');
+  assert.equal(await page.evaluate(() => omss.frames), 2, 'nothing after the first frame');
+  const first = await canvasPixels(page);
+  let black = 0;
+  for (let i = 0; i < first.length; i += 4)
+    black += first[i] === 0 && first[i + 1] === 0 && first[i + 2] === 0;
+  assert.ok(black < first.length / 4 / 2, 'the effect\'s frame, not the notice on black');
+  assert.equal(await page.locator('#pause').textContent(), 'Play');
+
+  // New pictures show their first frame, and stand still too.
+  await page.getByLabel('Look', { exact: true }).selectOption({ label: 'bold' });
+  await page.getByText('Paused, with the look bold. Play (or Space) goes on.').waitFor();
+  await page.waitForFunction(() => omss.frames === 3);
+  await standsStill(page, 'the new look');
+  differ(await canvasPixels(page), first, 'the new look\'s first frame');
+
+  await page.getByRole('button', { name: 'Play' }).click();
+  await page.getByText('Running, with the look bold.').waitFor();
+  await moves(page);
   await done();
 });

@@ -568,11 +568,12 @@ TEST(Flashes, CountOpposingChangesAsTheGuidelinesDefineThem)
     }
 }
 
-// lookcheck --flashes in folder: the worst second's opposing changes, general and red.
-std::array<int, 2> flashes_in(const std::string &folder, std::string &output)
+// lookcheck --flashes --goal in folder: the worst second's opposing changes,
+// general and red; its output and status are kept for the failure messages.
+std::array<int, 2> flashes_in(const std::string &folder, std::string &output, int &status)
 {
-    const Outcome r = run("cd " + folder + " && " + LOOKCHECK + " --flashes");
-    output = r.output;
+    const Outcome r = run("cd " + folder + " && " + LOOKCHECK + " --flashes --goal");
+    output = r.output, status = r.status;
     std::array<int, 2> changes = {-1, -1};
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);) {
@@ -627,10 +628,12 @@ TEST_F(Tools, WhatAPersonGetsWithoutAskingStaysUnderThreeFlashesAndWhatFlashesSa
         const bool warned = made.output.find(looks::FLASH_WARNING) != std::string::npos;
         EXPECT_EQ(warned, c.flashes) << made.output;
         std::string output;
-        const std::array<int, 2> changes = flashes_in(c.folder, output);
+        int status = 0;
+        const std::array<int, 2> changes = flashes_in(c.folder, output, status);
         ASSERT_GE(changes[0], 0) << output;
         ASSERT_GE(changes[1], 0) << output;
         EXPECT_EQ(changes[0] > flashes::MOST_CHANGES || changes[1] > flashes::MOST_CHANGES, c.flashes) << output;
+        EXPECT_EQ(status, c.flashes ? 1 : 0) << "--goal: over the limit\n" << output;
         EXPECT_EQ(check_says_flashing(c.folder), c.flashes) << "the cheap check";
     }
 }

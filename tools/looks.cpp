@@ -210,13 +210,13 @@ bool pictures_flash(const PictureBytes pictures[4])
     // from the top-left to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
     constexpr int TABLE_W = W + 1;
     std::vector<uint32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
+    const auto step = [](unsigned v) { return v < 128 ? v : 256 - v; }; // the short way round the wrap
     for (int y = 0; y < H; ++y) {
         uint32_t row = 0;
         for (int x = 0; x < W; ++x) {
             for (int i = 0; i < 4; ++i) {
                 const PictureBytes &p = pictures[i];
                 const uint8_t *pixel = p.pixels + y * p.pitch + 3 * x;
-                const auto step = [](unsigned v) { return v < 128 ? v : 256 - v; };
                 row += 2 * step(pixel[p.red]) + 2 * step(pixel[p.green]) + step(pixel[p.blue]);
             }
             const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;

@@ -624,6 +624,7 @@
     chooser.value = ''; // the same files can be chosen again
     if (files.length === 0)
       return;
+    closeWarning(); // a new choice
     const names = files.map((file) => file.name).join(', ');
     const unused = (why) => {
       chosen.textContent = `${names}: not used.`;
@@ -655,7 +656,6 @@
         inUse(names, pictures);
       }
     };
-    closeWarning();
     tryUse(false);
   });
 
@@ -665,16 +665,16 @@
     closeWarning();
     if (!own || omss.state !== 'running')
       return;
-    const full = fullRange.checked;
+    const full = fullRange.checked, mine = own;
     const tryUse = (goOn) => {
-      const failed = useOwn(own.pictures, full, goOn);
+      const failed = useOwn(mine.pictures, full, goOn);
       fullRange.checked = failed ? !full : full;
       if (failed === 'flash')
         warn(() => tryUse(true));
       else if (failed)
         note(`${failed} The effect goes on as it was.`);
       else
-        inUse(own.names, own.pictures);
+        inUse(mine.names, mine.pictures);
     };
     tryUse(false);
   });

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { accessSync, constants, promises as fs } from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import zlib from 'node:zlib';
 import os from 'node:os';
 import path from 'node:path';
@@ -381,6 +382,85 @@ test('the server serves only what lies inside its folder once links are resolved
     assert.equal(await rawStatus(address, target), 404, target);
   assert.match(await (await page.goto(address)).text(), /inside/, 'still serving after every failure');
   assert.equal(child.exitCode, null, 'the server is still running');
+});
+
+// One kept-alive connection, read as it comes: ask() sends a GET and resolves
+// with the status line, the length announced, how many bytes of the body came
+// and whether the server then closed; meanwhile() runs with the reading
+// paused, once the headers are in. Nothing waits past the deadline.
+function connection(t, address) {
+  const { hostname, port } = new URL(address);
+  const socket = net.connect(Number(port), hostname);
+  t.after(() => socket.destroy());
+  let held = Buffer.alloc(0), closed = false, wake = () => {};
+  socket.on('data', (bytes) => {
+    held = Buffer.concat([held, bytes]);
+    wake();
+  });
+  socket.on('close', () => {
+    closed = true;
+    wake();
+  });
+  socket.on('error', () => {});
+  const until = (done) => new Promise((resolve, reject) => {
+    const deadline = setTimeout(() => reject(new Error('no answer within 60 s')), 60000);
+    (wake = () => (done() || closed) && (clearTimeout(deadline), resolve()))();
+  });
+  return async (target, meanwhile) => {
+    socket.write(`GET ${target} HTTP/1.1\r\nHost: ${hostname}\r\n\r\n`);
+    await until(() => held.includes('\r\n\r\n'));
+    const end = held.indexOf('\r\n\r\n') + 4;
+    const head = held.subarray(0, end).toString('latin1');
+    held = held.subarray(end);
+    const length = Number(/\r\ncontent-length: *(\d+)/i.exec(head)?.[1]);
+    if (meanwhile) {
+      socket.pause();
+      await meanwhile();
+      socket.resume();
+    }
+    let body = 0;
+    await until(() => {
+      const taken = Math.min(held.length, length - body); // the body's bytes aren't kept
+      body += taken;
+      held = held.subarray(taken);
+      return body === length;
+    });
+    return { status: head.slice(0, head.indexOf('\r\n')), length, body, closed };
+  };
+}
+
+test('the server sends the length it announced, also of a file that grows or shrinks while it is sent', async (t) => {
+  const folder = await tempFolder(t, 'omss-changing-');
+  await fs.writeFile(path.join(folder, 'small.txt'), 'small\n');
+  const server = await serve(folder, 0);
+  server.keepAliveTimeout = 0; // no idle connection is closed: only a cut answer closes one
+  t.after(() => server.close());
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  // Far more than the connection's buffers hold, so that the file changes
+  // while the server is still reading it.
+  const SIZE = 128 << 20;
+  for (const [how, change, whole] of [
+    ['grows', (file) => fs.appendFile(file, 'more bytes than were announced'), true],
+    ['shrinks', (file) => fs.truncate(file, 1 << 20), false],
+  ]) {
+    const file = path.join(folder, `${how}.bin`);
+    await fs.writeFile(file, '');
+    await fs.truncate(file, SIZE); // sparse: no disk written
+    const ask = connection(t, address);
+    const first = await ask(`/${how}.bin`, () => change(file));
+    assert.equal(first.status, 'HTTP/1.1 200 OK', how);
+    assert.equal(first.length, SIZE, how);
+    if (whole) {
+      assert.equal(first.body, SIZE, `${how}: the body is as long as announced`);
+      const second = await ask('/small.txt');
+      assert.equal(second.status, 'HTTP/1.1 200 OK', `${how}: the next answer on the connection is whole`);
+      assert.equal(second.body, 6);
+    } else {
+      assert.ok(first.closed && first.body < SIZE, `${how}: the answer is cut, and the connection closed, not left waiting`);
+      const again = await connection(t, address)('/small.txt');
+      assert.equal(again.status, 'HTTP/1.1 200 OK', `${how}: the server goes on`);
+    }
+  }
 });
 
 test('a burst of snapshots reaches the browser whole, as the status says, and leaves nothing in memory', async (t) => {

@@ -381,6 +381,12 @@
 
   let look = 0; // the index of the look in use, or -1 while one's own pictures are
   let own = null; // one's own pictures in use: { names, pictures }, filled, for the full range's box
+  // One's own pictures being read, { names }, while they are the newest
+  // choice: a look or other pictures chosen meanwhile take their place.
+  let reading = null;
+
+  // The pictures in use, as the label beside the chooser names them.
+  const inUseNow = () => (own ? own.names : `the look ${Module.UTF8ToString(Module._web_look_name(look))}`);
 
   function showLook() {
     for (const option of lookChooser.options) // value = '' would leave none selected
@@ -408,9 +414,13 @@
     }
     look = index;
     showLook();
-    if (own)
-      chosen.textContent = `${own.names}: not in use now.`;
+    const wasOwn = own;
     own = null;
+    if (reading)
+      chosen.textContent = `${reading.names}: not used. In use: ${inUseNow()}.`;
+    else if (wasOwn)
+      chosen.textContent = `${wasOwn.names}: not in use now.`;
+    reading = null;
     say(`Running, with the look ${name}.`);
   });
 
@@ -494,8 +504,10 @@
     if (files.length === 0)
       return;
     const names = files.map((file) => file.name).join(', ');
+    const mine = reading = { names };
     const unused = (why) => {
-      chosen.textContent = `${names}: not used.`;
+      reading = null;
+      chosen.textContent = `${names}: not used. In use: ${inUseNow()}.`;
       note(`${why} The effect goes on as it was.`);
     };
     chosen.textContent = `${names}: reading…`;
@@ -506,15 +518,20 @@
       try {
         pictures.push(await fill(file));
       } catch (error) {
+        if (reading !== mine)
+          return;
         const why = String(error?.message || error).trim();
         return unused(`${file.name} can't be read as a picture: ${/[.!?]$/.test(why) ? why : `${why}.`}`);
       }
     }
+    if (reading !== mine)
+      return; // a newer choice was made while these were read, and stays
     if (omss.state !== 'running')
       return unused('The run ended while they were read.');
     const failed = useOwn(pictures);
     if (failed)
       return unused(failed);
+    reading = null;
     inUse(names, pictures);
   });
 

@@ -305,6 +305,7 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
 
   await chooser.setInputFiles([png('d.png', exact), { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') }]);
   await page.getByText(/notes\.png can't be read as a picture: .+ The effect goes on as it was\./).waitFor();
+  assert.equal(await page.locator('#chosen').textContent(), 'd.png, notes.png: not used. In use: a.png, b.png, c.png.');
   for (let n = 1; n <= 4; ++n)
     same(await bmp(n), pictures[n - 1], `img${n}.bmp is as it was`);
   assert.equal(await page.evaluate(() => omss.state), 'running');
@@ -699,7 +700,44 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
   assert.equal(await chooser.evaluate((input) => getComputedStyle(input).opacity), '0');
   await chooser.setInputFiles([{ name: 'empty.svg', mimeType: 'image/svg+xml', buffer: Buffer.alloc(0) }]);
   await page.getByText('empty.svg can\'t be read as a picture: the file is empty. The effect goes on as it was.').waitFor();
-  assert.equal(await page.locator('#chosen').textContent(), 'empty.svg: not used.');
+  assert.equal(await page.locator('#chosen').textContent(), 'empty.svg: not used. In use: alpha.png, half.svg, drawing.');
+  await done();
+});
+
+test('the last choice of pictures stays in use, however long an older one takes to read', async (t) => {
+  const { page, done } = await open(t, () => {
+    // slow.png is read only once the test lets it go; window.slowRead then counts it.
+    const make = window.createImageBitmap;
+    window.slow = { held: [], read: 0 };
+    window.createImageBitmap = (source, ...options) => {
+      if (source?.name !== 'slow.png')
+        return make(source, ...options);
+      return new Promise((go) => window.slow.held.push(go)).then(() => make(source, ...options))
+        .finally(() => window.slow.read++);
+    };
+  });
+  const picture = (name, rgba) => ({ name, mimeType: 'image/png', buffer: png(rgba) });
+  const chooser = page.getByLabel('Your pictures');
+  const img1 = () => bytesIn(page, () => base64(Module.FS.readFile('/omss/img1.bmp')));
+  const newer = [
+    [() => chooser.setInputFiles([picture('fast.png', (x) => [x % 256, 0, 0, 255])]), 'Running, from fast.png.', 'fast.png: in use.'],
+    [() => page.getByLabel('Look', { exact: true }).selectOption({ label: 'bold' }), 'Running, with the look bold.',
+      'slow.png: not used. In use: the look bold.'],
+  ];
+  for (const [[choose, status, label], n] of newer.map((row, i) => [row, i + 1])) {
+    await chooser.setInputFiles([picture('slow.png', (x, y) => [0, 0, y, 255])]);
+    await page.waitForFunction((k) => window.slow.held.length === 1 && window.slow.read === k - 1, n);
+    await choose();
+    await page.getByText(status, { exact: true }).waitFor();
+    const chosen = await img1();
+    await page.evaluate(() => window.slow.held.shift()());
+    await page.waitForFunction((k) => window.slow.read === k, n);
+    const frames = await page.evaluate(() => omss.frames);
+    await page.waitForFunction((f) => omss.frames > f + 2, frames); // past whatever the late read would do
+    same(await img1(), chosen, `${status}: the older, slower choice didn't replace it`);
+    assert.equal(await page.locator('#status').textContent(), status);
+    assert.equal(await page.locator('#chosen').textContent(), label);
+  }
   await done();
 });
 

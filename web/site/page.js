@@ -3,7 +3,8 @@
 // any gamepad into the handheld's four buttons, paces the frames to the
 // display, hands snapshots to the browser as downloads one at a time, offers
 // the looks, makes pictures from a person's images and starts new runs.
-// The program calls the Module.omss* functions (web/video.cpp, web/main.cpp).
+// It loads the program (omss.js), which calls the Module.omss* functions
+// (web/video.cpp, web/main.cpp).
 'use strict';
 
 (() => {
@@ -376,6 +377,18 @@
     say('The run has stopped. Reload the page to try again.');
   };
   Module.doNotCaptureKeyboard = true; // the keys are the page's (above)
+
+  // The program, once every Module.omss* above is in place. Browsers don't let
+  // a page opened as a file fetch it, so that page says how to serve it.
+  if (location.protocol === 'file:') {
+    omss.state = 'stopped';
+    say('This page needs a web server: opened as a file, your browser won\'t load the program. In the omss folder, '
+      + './web.sh serves it at http://127.0.0.1:8000/; or put build-web/site/ on any web host.');
+  } else {
+    const program = document.createElement('script');
+    program.src = 'omss.js';
+    document.body.append(program); // runs when it has loaded, as an async script does
+  }
 
   // ---- the looks, from the program's list, the default first
 

@@ -10,7 +10,7 @@ import zlib from 'node:zlib';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
 import { chromium } from 'playwright-core';
@@ -66,9 +66,10 @@ after(async () => {
 });
 
 // A fresh page, running, in a fresh profile (options for the browser
-// context); done() checks that the page's console held no error, nothing was
-// thrown and every message in the page ends with a full stop.
-async function open(t, init, options = {}) {
+// context), or as it is at another address (url); done() checks that the
+// page's console held no error, nothing was thrown and every message in the
+// page ends with a full stop.
+async function open(t, init, options = {}, url = null) {
   const context = await browser.newContext({
     acceptDownloads: true, hasTouch: true, viewport: { width: 1200, height: 900 }, ...options,
   });
@@ -87,9 +88,10 @@ async function open(t, init, options = {}) {
   });
   if (init)
     await page.addInitScript(init);
-  await page.goto(base);
-  await page.waitForFunction(() => window.omss?.state === 'running');
   t.after(() => context.close());
+  await page.goto(url ?? base);
+  if (!url)
+    await page.waitForFunction(() => window.omss?.state === 'running');
   return {
     page,
     done: async () => {
@@ -309,6 +311,15 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
   for (let n = 1; n <= 4; ++n)
     same(await bmp(n), pictures[n - 1], `img${n}.bmp is as it was`);
   assert.equal(await page.evaluate(() => omss.state), 'running');
+  await done();
+});
+
+test('opened as a file, the page says that it needs a web server and how to start one', async (t) => {
+  const { page, done } = await open(t, null, {}, pathToFileURL(path.join(site, 'index.html')).href);
+  await page.getByText(/^This page needs a web server: .*\.\/web\.sh serves it at http:\/\/127\.0\.0\.1:8000\//).waitFor();
+  assert.equal(await page.evaluate(() => omss.state), 'stopped');
+  for (const name of ['Triangle', 'Start again'])
+    assert.ok(await page.getByRole('button', { name, exact: true }).isDisabled(), name);
   await done();
 });
 

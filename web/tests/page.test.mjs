@@ -475,6 +475,50 @@ test('the server sends the length it announced, also of a file that grows or shr
   }
 });
 
+// What ./web.sh ARGS... says and its exit status, or, once it serves, what it said.
+function webSh(t, ...args) {
+  const child = spawn(path.resolve(here, '../../web.sh'), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  t.after(() => child.kill());
+  let said = '';
+  child.stdout.on('data', (text) => { said += text; });
+  child.stderr.on('data', (text) => { said += text; });
+  return new Promise((resolve) => {
+    child.stdout.on('data', () => /^serving .* at http:/m.test(said) && resolve({ said, status: null }));
+    child.on('exit', (status) => resolve({ said, status }));
+  });
+}
+
+// A port that nothing listens on, or (held) one that this process holds.
+async function port(t, held) {
+  const holder = net.createServer();
+  await new Promise((resolve) => holder.listen(0, '127.0.0.1', resolve));
+  const { port: number } = holder.address();
+  if (held)
+    t.after(() => holder.close());
+  else
+    await new Promise((resolve) => holder.close(resolve));
+  return number;
+}
+
+test('web.sh serves on the port it is given, and says so when that port is busy', async (t) => {
+  for (const bad of [['abc'], ['70000'], ['--port'], ['8080', '8081'], ['build', '8080']]) {
+    const { said, status } = await webSh(t, ...bad);
+    assert.equal(status, 2, bad.join(' '));
+    assert.match(said, /^usage: web\.sh \[build \| \[--port\] PORT\]/m, bad.join(' '));
+  }
+  const busy = await port(t, true);
+  const refused = await webSh(t, String(busy));
+  assert.equal(refused.status, 1);
+  assert.match(refused.said, new RegExp(`^web\\.sh: port ${busy} is busy: another program listens on 127\\.0\\.0\\.1:${busy}\\. `
+    + `\\./web\\.sh PORT serves the page on another port, as \\./web\\.sh 8080\\.$`, 'm'));
+
+  const free = await port(t, false);
+  const serving = await webSh(t, '--port', String(free));
+  assert.equal(serving.status, null, serving.said);
+  assert.match(serving.said, new RegExp(`^serving build-web/site at http://127\\.0\\.0\\.1:${free}/`, 'm'));
+  assert.equal(await rawStatus(`http://127.0.0.1:${free}/`, '/'), 200);
+});
+
 test('a burst of snapshots reaches the browser whole, as the status says, and leaves nothing in memory', async (t) => {
   const { page, done } = await open(t, () => {
     // Every text the snapshot line shows, in order.

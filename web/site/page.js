@@ -17,6 +17,7 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const buttonBox = document.querySelector('.buttons');
+  const side = document.querySelector('.side');
   const statusLine = document.getElementById('status');
   const snapshotLine = document.getElementById('snapshots');
   const messages = document.getElementById('messages');
@@ -63,8 +64,9 @@
 
   // The largest whole scale that fits, so that pixels stay square and sharp,
   // or below 1x as much as fits where 1x doesn't. On the page the header and
-  // the buttons stay in view with it: above and below it, or beside it on a
-  // short, wide window; in full screen it has the whole screen.
+  // the buttons stay in view with it: above and below it, beside it with the
+  // rest of the controls on a wide window, or beside it on a short, wide one;
+  // in full screen it has the whole screen.
   function fit() {
     let roomW, roomH;
     const full = document.fullscreenElement === stage;
@@ -76,10 +78,15 @@
       const style = getComputedStyle(main);
       roomW = main.clientWidth - px(style.paddingLeft) - px(style.paddingRight);
       roomH = window.innerHeight - px(style.paddingTop) - px(style.paddingBottom);
-      if (style.getPropertyValue('--beside').trim() === '1')
+      const beside = style.getPropertyValue('--beside').trim();
+      if (beside === '1') { // the title and the buttons
         roomW -= Math.max(title.offsetWidth, buttonBox.offsetWidth) + px(style.columnGap);
-      else
+      } else if (beside === '2') { // the buttons and the rest, below the header
+        roomW -= side.offsetWidth + px(style.columnGap);
+        roomH -= header.offsetHeight + px(style.rowGap);
+      } else {
         roomH -= header.offsetHeight + buttonBox.offsetHeight + 2 * px(style.rowGap);
+      }
     }
     const fits = Math.max(0.1, Math.min(roomW / W, roomH / H));
     const scale = fits >= 1 ? Math.floor(fits) : fits;

@@ -583,6 +583,7 @@ const layout = (page) => page.evaluate(() => {
     width: innerWidth, height: innerHeight,
     room: document.querySelector('main').clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
     scrollWidth: document.documentElement.scrollWidth,
+    scrollHeight: document.documentElement.scrollHeight,
     canvas: box(document.querySelector('canvas')),
     rendering: getComputedStyle(document.querySelector('canvas')).imageRendering,
     buttons: [...document.querySelectorAll('.pad button, .actions button')].map((b) => [b.textContent, box(b)]),
@@ -622,6 +623,22 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
   }
   await page.getByRole('button', { name: 'Circle', exact: true }).tap();
   await waitForDrift(page, 'Circle');
+  await done();
+});
+
+test('in a desktop\'s windows the page fits, every control in view, with the canvas at the largest whole scale', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1280, height: 800 } });
+  for (const [width, height, scale] of [[1280, 800, 2], [1366, 768, 2], [1920, 1080, 3], [1024, 768, 1]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+    await nextFrame(page);
+    const at = await layout(page);
+    const where = `${width} x ${height}`;
+    assert.deepEqual([at.canvas.width, at.canvas.height], [W * scale, H * scale], `${where}: ${scale}x`);
+    assert.ok(at.scrollHeight <= height && at.scrollWidth <= width, `${where}: the page fits`);
+    for (const [name, box] of [...at.buttons, ...at.choices])
+      assert.ok(box.left >= 0 && box.right <= width && box.top >= 0 && box.bottom <= height, `${where}: ${name} in view`);
+  }
   await done();
 });
 

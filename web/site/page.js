@@ -175,8 +175,10 @@
   }
 
   // Every connected gamepad, read each frame: a button is down while any pad
-  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top;
-  // the handheld's Triangle is on top.
+  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top,
+  // as SDL numbers most pads on the desktop, whose mapping is the same; the
+  // handheld's Triangle is on top. A pad the browser doesn't know is read the
+  // same way: on Linux it is numbered as SDL numbers it.
   const padButtons = [[3, 0], [1, 1], [0, 2], [2, 3]]; // [standard button, handheld button]
   let padHeld = [false, false, false, false];
   window.addEventListener('gamepadconnected', (event) => note(`Gamepad connected: ${event.gamepad.id}`));

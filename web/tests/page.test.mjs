@@ -178,27 +178,34 @@ test('keys and on-screen buttons choose the drift; Escape ends the run and the p
   await done();
 });
 
-test('a gamepad drives the buttons in the handheld layout from when the browser reports it', async (t) => {
+test('a gamepad drives the buttons in the handheld layout from when the browser reports it, as on the desktop', async (t) => {
   const { page, done } = await open(t, () => {
-    // A pad in the standard layout that the test presses through window.pad.
+    // A pad that the test presses through window.pad.
     const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
     window.pad = { id: 'test pad', index: 0, mapping: 'standard', connected: true, buttons, axes: [0, 0, 0, 0] };
     navigator.getGamepads = () => [window.pad.connected ? window.pad : null];
   });
-  const hold = (standard, down) => page.evaluate(([b, d]) => { window.pad.buttons[b].pressed = d; }, [standard, down]);
+  const hold = (index, down) => page.evaluate(([b, d]) => { window.pad.buttons[b].pressed = d; }, [index, down]);
   await page.evaluate(() => {
     const event = new Event('gamepadconnected');
     event.gamepad = window.pad;
     window.dispatchEvent(event);
   });
-  for (const [standard, name] of [[1, 'Circle'], [0, 'Cross'], [3, 'Triangle']]) {
-    await hold(standard, true);
-    await waitForDrift(page, name);
-    await hold(standard, false);
+  // The standard layout's 0 bottom, 1 right, 2 left, 3 top; a pad without it
+  // (mapping '') is numbered as Linux numbers it, which the desktop's SDL reads
+  // in the same order.
+  for (const [mapping, n] of [['standard', 1], ['', 2]]) {
+    await page.evaluate((m) => { window.pad.mapping = m; }, mapping);
+    for (const [index, name] of [[1, 'Circle'], [0, 'Cross'], [3, 'Triangle']]) {
+      await hold(index, true);
+      await waitForDrift(page, name);
+      await hold(index, false);
+    }
+    const download = page.waitForEvent('download');
+    await hold(2, true); // left: Square
+    assert.equal((await download).suggestedFilename(), `omss${n}.bmp`, `${mapping || 'no'} mapping`);
+    await hold(2, false);
   }
-  const download = page.waitForEvent('download');
-  await hold(2, true); // left: Square
-  assert.equal((await download).suggestedFilename(), 'omss1.bmp');
   await done();
 });
 

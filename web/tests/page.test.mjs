@@ -491,7 +491,7 @@ function webSh(t, ...args) {
   child.stderr.on('data', (text) => { said += text; });
   return new Promise((resolve) => {
     child.stdout.on('data', () => /^serving .* at http:/m.test(said) && resolve({ said, status: null }));
-    child.on('exit', (status) => resolve({ said, status }));
+    child.on('exit', (code, signal) => resolve({ said, status: code ?? signal }));
   });
 }
 
@@ -785,7 +785,7 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
 
 test('the last choice of pictures stays in use, however long an older one takes to read', async (t) => {
   const { page, done } = await open(t, () => {
-    // slow.png is read only once the test lets it go; window.slowRead then counts it.
+    // slow.png is read only once the test lets it go; window.slow.read counts its reads done.
     const make = window.createImageBitmap;
     window.slow = { held: [], read: 0 };
     window.createImageBitmap = (source, ...options) => {

@@ -13,7 +13,7 @@ namespace {
 
 int every_s;               // 0: no changes
 long long due_ms;          // on the monotonic clock
-std::mt19937 draws;        // seeded at the start from the time and the process; the effect's rand() stays its own
+std::mt19937 draws;        // seeded from the time and the process; the effect's rand() stays its own
 
 long long now_ms()
 {
@@ -44,7 +44,8 @@ void set_drift_changes(int seconds)
         return;
     timespec t;
     clock_gettime(CLOCK_REALTIME, &t);
-    std::seed_seq seed{static_cast<uint32_t>(t.tv_sec), static_cast<uint32_t>(t.tv_nsec), static_cast<uint32_t>(getpid())};
+    std::seed_seq seed{static_cast<uint32_t>(t.tv_sec), static_cast<uint32_t>(t.tv_nsec),
+                       static_cast<uint32_t>(getpid())};
     draws.seed(seed);
     due_ms = now_ms() + drift_gap_ms(seconds, draws());
 }

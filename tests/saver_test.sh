@@ -5,8 +5,8 @@
 # no black and no unsmoothed grain; the drift changing by itself, to a second
 # colour within 40 s; a settings preview of 200 x 120 that XSCREENSAVER_WINDOW
 # names in decimal with a leading zero, with a look's pictures; a window of
-# 32767 x 32767, in bounded memory; and --fullscreen --frame cover. The
-# program finds the build's pictures beside itself.
+# 32767 x 32767, in bounded memory; and --fullscreen --frame cover, whose
+# snapshots stay 480 x 272. The program finds the build's pictures beside itself.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 NAME=saver_test
@@ -109,6 +109,11 @@ close_host
 SDL_VIDEODRIVER=x11 "$omss" --fullscreen --frame cover --look calm >out.txt 2>err.txt &
 pid=$!
 poll 20 root_covered || fail "--fullscreen --frame cover doesn't cover the display: $(cat err.txt)"
+xdotool key s
+snapshot() {
+    [ -f omss1.bmp ] && [ "$(identify -format '%wx%h' omss1.bmp 2>/dev/null)" = 480x272 ]
+}
+poll 20 snapshot || fail "S under --frame cover saved no 480 x 272 omss1.bmp"
 xdotool key Escape
 wait "$pid" || fail "--fullscreen --frame cover ended with status $? on Escape"
 pid=

@@ -1,6 +1,7 @@
 // loop.cpp: the SDL_PollEvent wrapper, and the signals that end a run.
 #include "loop.h"
 
+#include "drift.h"
 #include "folders.h"
 
 #include <SDL.h>
@@ -47,6 +48,7 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
     enter_snapshot_folder();
     if (pass_observer)
         pass_observer();
+    drift_pass();
     if (quit_asked) {
         if (event) {
             *event = SDL_Event{};

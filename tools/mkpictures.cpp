@@ -3,6 +3,7 @@
 // Usage: mkpictures [--look NAME] FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula (looks.cpp), so
 // every build makes the same bytes. The default look is the first, "calm".
+#include "look_pictures.h"
 #include "looks.h"
 #include "new_file.h"
 
@@ -10,9 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -24,31 +23,6 @@ int usage(std::FILE *to, int status)
     for (const looks::Look &look : looks::list)
         std::fprintf(to, "  %-6s %s\n", look.name, look.about);
     return status;
-}
-
-bool write_picture(const std::string &path, const uint8_t *rgb)
-{
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurface(SDL_SWSURFACE, looks::W, looks::H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0),
-        SDL_FreeSurface);
-    if (!surface) {
-        std::fprintf(stderr, "mkpictures: couldn't create a %dx%d surface: %s\n", looks::W, looks::H, SDL_GetError());
-        return false;
-    }
-    for (int y = 0; y < looks::H; ++y) {
-        Uint8 *row = static_cast<Uint8 *>(surface->pixels) + y * surface->pitch;
-        for (int x = 0; x < looks::W; ++x, rgb += 3) {
-            const Uint32 v = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
-            row[3 * x] = static_cast<Uint8>(v), row[3 * x + 1] = static_cast<Uint8>(v >> 8),
-                    row[3 * x + 2] = static_cast<Uint8>(v >> 16);
-        }
-    }
-    std::string error;
-    if (!save_bmp_file(surface.get(), path, error)) {
-        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -73,14 +47,20 @@ int main(int argc, char *argv[])
     }
     if (!folder)
         return usage(stderr, 2);
-    std::vector<uint8_t> bytes(4 * looks::PICTURE_BYTES);
-    uint8_t *const pictures[4] = {&bytes[0], &bytes[looks::PICTURE_BYTES], &bytes[2 * looks::PICTURE_BYTES],
-                                  &bytes[3 * looks::PICTURE_BYTES]};
-    if (!looks::make_look(name, pictures))
-        return usage(stderr, 2);
-    for (int i = 0; i < 4; ++i) {
-        if (!write_picture(std::string(folder) + "/img" + std::to_string(i + 1) + ".bmp", pictures[i]))
-            return 1;
+    SDL_Surface *pictures[4];
+    if (!make_look_pictures(name, pictures)) {
+        std::fprintf(stderr, "mkpictures: %s\n", SDL_GetError());
+        return 1;
     }
-    return 0;
+    bool written = true;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = std::string(folder) + "/img" + std::to_string(i + 1) + ".bmp";
+        std::string error;
+        if (written && !save_bmp_file(pictures[i], path, error)) {
+            std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", path.c_str(), error.c_str());
+            written = false;
+        }
+        SDL_FreeSurface(pictures[i]);
+    }
+    return written ? 0 : 1;
 }

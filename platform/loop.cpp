@@ -1,6 +1,7 @@
 // loop.cpp: the SDL_PollEvent wrapper, and the signals that end a run.
 #include "loop.h"
 
+#include "drift.h"
 #include "folders.h"
 #include "warning.h"
 
@@ -49,6 +50,7 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
     warn_if_flashing();
     if (pass_observer)
         pass_observer();
+    drift_pass();
     if (quit_asked) {
         if (event) {
             *event = SDL_Event{};

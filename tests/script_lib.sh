@@ -2,6 +2,7 @@
 # the script's name. A work folder that goes at the end, with the programs the
 # script left running: $pid (the program under test) and $host (a helper).
 # fail counts a failure and goes on; the script ends with "finish".
+tests_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pid= host=
 cleanup() {
@@ -21,4 +22,41 @@ finish() {
 # FOLDER: the build's pictures and font, from FOLDER into the work folder.
 copy_pictures() {
     cp "$1"/img1.bmp "$1"/img2.bmp "$1"/img3.bmp "$1"/img4.bmp "$1"/font.kvf "$work"/
+}
+# SECONDS COMMAND...: runs COMMAND until it succeeds, a few times a second, for
+# up to SECONDS; false when it never did
+poll() {
+    deadline=$(($(date +%s) + $1))
+    shift
+    until "$@"; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+# PNG: the effect (more than 50 colours) all over it: hardly a pure black pixel
+covered() {
+    [ "$(identify -format '%k' "$1")" -gt 50 ] &&
+        [ "$(convert "$1" -fill white +opaque black -format '%[fx:int(1000 * (1 - mean))]' info:)" -lt 10 ]
+}
+read_window() {
+    window=$(head -n 1 host.txt 2>/dev/null)
+    [ -n "$window" ]
+}
+# SIZE [X Y]: a white host window of that size at 0,0 (or X,Y), in $window;
+# "destroy" or "resize WxH" on fd 3 (run in the work folder)
+open_host() {
+    rm -f control host.txt
+    mkfifo control
+    /usr/bin/python3 "$tests_dir/xhelper.py" host "$@" <control >host.txt &
+    host=$!
+    exec 3>control
+    window=
+    poll 10 read_window && return 0
+    fail "no host window of $1"
+    exit 1
+}
+close_host() {
+    exec 3>&-
+    wait "$host" 2>/dev/null || true
+    host=
 }

@@ -82,8 +82,14 @@ check 124 "couldn't load font.kvf: it is a FIFO (named pipe), not a file; the no
 
 # The command line.
 args="--help" check 0 "" ":" SDL_VIDEODRIVER=dummy
-grep -q -- "--fps N" "$work/out.txt" || fail "--help does not tell --fps"
 [ ! -s "$work/err.txt" ] || fail "--help wrote to stderr"
+grep -q -- "--fps N" "$work/out.txt" || fail "--help does not tell --fps"
+for look in calm bold storm; do
+    grep -q "^ *$look " "$work/out.txt" || fail "--help does not list the look $look"
+done
+args="--look nope" check 2 'omss: there is no look called "nope"' ":" SDL_VIDEODRIVER=dummy
+args="--look storm" check 124 "^omss: warning: these pictures flash .* photosensitive epilepsy$" \
+    "rm img1.bmp img2.bmp img3.bmp img4.bmp" SDL_VIDEODRIVER=dummy
 for a in "--fps 0" "--fps 30" "--fps=1000"; do
     args=$a check 124 "" ":" SDL_VIDEODRIVER=dummy
 done

@@ -1,6 +1,7 @@
 // The tools, run as a user runs them.
 #include "flashes.h"
 #include "kvfont.h"
+#include "look_pictures.h"
 #include "looks.h"
 #include "support.h"
 
@@ -588,16 +589,14 @@ bool check_says_flashing(const std::string &folder)
 {
     support::SurfacePtr loaded[4] = {support::own(nullptr), support::own(nullptr), support::own(nullptr),
                                      support::own(nullptr)};
-    looks::PictureBytes pictures[4];
+    SDL_Surface *pictures[4];
     for (int i = 0; i < 4; ++i) {
         loaded[i] = support::own(SDL_LoadBMP((folder + "/img" + std::to_string(i + 1) + ".bmp").c_str()));
         if (!loaded[i] || loaded[i]->format->BitsPerPixel != 24)
             return false;
-        const SDL_PixelFormat *f = loaded[i]->format;
-        pictures[i] = {static_cast<const uint8_t *>(loaded[i]->pixels), static_cast<std::size_t>(loaded[i]->pitch),
-                       f->Rshift / 8, f->Gshift / 8, f->Bshift / 8};
+        pictures[i] = loaded[i].get();
     }
-    return looks::pictures_flash(pictures);
+    return surfaces_flash(pictures);
 }
 
 TEST_F(Tools, WhatAPersonGetsWithoutAskingStaysUnderThreeFlashesAndWhatFlashesSaysSo)
@@ -635,6 +634,9 @@ TEST_F(Tools, WhatAPersonGetsWithoutAskingStaysUnderThreeFlashesAndWhatFlashesSa
         EXPECT_EQ(changes[0] > flashes::MOST_CHANGES || changes[1] > flashes::MOST_CHANGES, c.flashes) << output;
         EXPECT_EQ(status, c.flashes ? 1 : 0) << "--goal: over the limit\n" << output;
         EXPECT_EQ(check_says_flashing(c.folder), c.flashes) << "the cheap check";
+        if (const looks::Look *look = looks::find_look(c.folder)) {
+            EXPECT_EQ(look->flashes, c.flashes) << "the list of looks";
+        }
     }
 }
 

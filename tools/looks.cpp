@@ -11,9 +11,9 @@
 namespace looks {
 
 const Look list[LOOKS] = {
-    {"calm", "ripples, streams, waves and a colour wheel; each drift shows in seconds"},
-    {"bold", "a disc, a target, stripes and a star with hard edges; shapes show longest"},
-    {"storm", "the first pictures at full range: a flicker in which no drift shows"},
+    {"calm", "ripples, streams, waves and a colour wheel; each drift shows in seconds", false},
+    {"bold", "a disc, a target, stripes and a star with hard edges; shapes show longest", false},
+    {"storm", "the first pictures at full range: a flicker in which no drift shows", true},
 };
 
 namespace {

@@ -30,12 +30,16 @@ constexpr std::size_t PICTURE_BYTES = static_cast<std::size_t>(W) * H * 3;
 struct Look {
     const char *name;
     const char *about; // one line, for a usage text
+    bool flashes;      // its pictures flash: what lists it says so (tools_test holds it true)
 };
 
 // The one line said before pictures that flash are shown: by the program,
 // mkpictures, own-pictures (which reads it from here) and the page.
 constexpr const char *FLASH_WARNING = "warning: these pictures flash more than three times a second, which can "
                                       "trigger seizures in people with photosensitive epilepsy";
+
+// What a list of the looks says under a look that flashes.
+constexpr const char *FLASHES = "it flashes: a risk for people with photosensitive epilepsy";
 
 // The looks, the default first.
 constexpr int LOOKS = 3;

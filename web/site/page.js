@@ -5,7 +5,8 @@
 // motion), hands snapshots to the browser as downloads one at a time, offers
 // the looks, makes pictures from a person's images, warns before pictures
 // that flash and starts new runs.
-// The program calls the Module.omss* functions (web/video.cpp, web/main.cpp).
+// It loads the program (omss.js), which calls the Module.omss* functions
+// (web/video.cpp, web/main.cpp).
 'use strict';
 
 (() => {
@@ -18,6 +19,7 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const buttonBox = document.querySelector('.buttons');
+  const side = document.querySelector('.side');
   const statusLine = document.getElementById('status');
   const snapshotLine = document.getElementById('snapshots');
   const messages = document.getElementById('messages');
@@ -89,8 +91,9 @@
 
   // The largest whole scale that fits, so that pixels stay square and sharp,
   // or below 1x as much as fits where 1x doesn't. On the page the header and
-  // the buttons stay in view with it: above and below it, or beside it on a
-  // short, wide window; in full screen it has the whole screen.
+  // the buttons stay in view with it: above and below it, beside it with the
+  // rest of the controls on a wide window, or beside it on a short, wide one;
+  // in full screen it has the whole screen.
   function fit() {
     let roomW, roomH;
     const full = document.fullscreenElement === stage;
@@ -102,10 +105,15 @@
       const style = getComputedStyle(main);
       roomW = main.clientWidth - px(style.paddingLeft) - px(style.paddingRight);
       roomH = window.innerHeight - px(style.paddingTop) - px(style.paddingBottom);
-      if (style.getPropertyValue('--beside').trim() === '1')
+      const beside = style.getPropertyValue('--beside').trim();
+      if (beside === '1') { // the title and the buttons
         roomW -= Math.max(title.offsetWidth, buttonBox.offsetWidth) + px(style.columnGap);
-      else
+      } else if (beside === '2') { // the buttons and the rest, below the header
+        roomW -= side.offsetWidth + px(style.columnGap);
+        roomH -= header.offsetHeight + px(style.rowGap);
+      } else {
         roomH -= header.offsetHeight + buttonBox.offsetHeight + 2 * px(style.rowGap);
+      }
     }
     const fits = Math.max(0.1, Math.min(roomW / W, roomH / H));
     const scale = fits >= 1 ? Math.floor(fits) : fits;
@@ -200,8 +208,10 @@
   }
 
   // Every connected gamepad, read each frame: a button is down while any pad
-  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top;
-  // the handheld's Triangle is on top.
+  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top,
+  // as SDL numbers most pads on the desktop, whose mapping is the same; the
+  // handheld's Triangle is on top. A pad the browser doesn't know is read the
+  // same way: on Linux it is numbered as SDL numbers it.
   const padButtons = [[3, 0], [1, 1], [0, 2], [2, 3]]; // [standard button, handheld button]
   let padHeld = [false, false, false, false];
   window.addEventListener('gamepadconnected', (event) => note(`Gamepad connected: ${event.gamepad.id}`));
@@ -495,11 +505,29 @@
   });
   keepButton.addEventListener('click', closeWarning);
 
+  // The program, once every Module.omss* above is in place. Browsers don't let
+  // a page opened as a file fetch it, so that page says how to serve it.
+  if (location.protocol === 'file:') {
+    omss.state = 'stopped';
+    say('This page needs a web server: opened as a file, your browser won\'t load the program. In the omss folder, '
+      + './web.sh serves it at http://127.0.0.1:8000/; or put build-web/site/ on any web host.');
+  } else {
+    const program = document.createElement('script');
+    program.src = 'omss.js';
+    document.body.append(program); // runs when it has loaded, as an async script does
+  }
+
   // ---- the looks, from the program's list, the default first
 
   let look = 0; // the index of the look in use, or -1 while one's own pictures are
   let lookFlashes = false; // the look in use flashes: its line says so
   let own = null; // one's own pictures in use: { names, pictures }, filled, for the full range's box
+  // One's own pictures being read, { names }, while they are the newest
+  // choice: a look or other pictures chosen meanwhile take their place.
+  let reading = null;
+
+  // The pictures in use, as the label beside the chooser names them.
+  const inUseNow = () => (own ? own.names : `the look ${Module.UTF8ToString(Module._web_look_name(look))}`);
 
   function showLook() {
     for (const option of lookChooser.options) // value = '' would leave none selected
@@ -531,9 +559,13 @@
     look = index;
     lookFlashes = goOn;
     showLook();
-    if (own)
-      chosen.textContent = `${own.names}: not in use now.`;
+    const wasOwn = own;
     own = null;
+    if (reading)
+      chosen.textContent = `${reading.names}: not used. In use: ${inUseNow()}.`;
+    else if (wasOwn)
+      chosen.textContent = `${wasOwn.names}: not in use now.`;
+    reading = null;
     tell(`, with the look ${name}`);
     showNew();
   }
@@ -626,8 +658,10 @@
       return;
     closeWarning(); // a new choice
     const names = files.map((file) => file.name).join(', ');
+    const mine = reading = { names };
     const unused = (why) => {
-      chosen.textContent = `${names}: not used.`;
+      reading = null;
+      chosen.textContent = `${names}: not used. In use: ${inUseNow()}.`;
       note(`${why} The effect goes on as it was.`);
     };
     chosen.textContent = `${names}: reading…`;
@@ -638,10 +672,14 @@
       try {
         pictures.push(await fill(file));
       } catch (error) {
+        if (reading !== mine)
+          return;
         const why = String(error?.message || error).trim();
         return unused(`${file.name} can't be read as a picture: ${/[.!?]$/.test(why) ? why : `${why}.`}`);
       }
     }
+    if (reading !== mine)
+      return; // a newer choice was made while these were read, and stays
     if (omss.state !== 'running')
       return unused('The run ended while they were read.');
     const full = fullRange.checked;
@@ -649,10 +687,14 @@
       const failed = useOwn(pictures, full, goOn);
       if (failed === 'flash') {
         chosen.textContent = `${names}: not in use yet.`;
-        warn(() => tryUse(true), () => { chosen.textContent = `${names}: not used.`; });
+        warn(() => tryUse(true), () => {
+          reading = null;
+          chosen.textContent = `${names}: not used. In use: ${inUseNow()}.`;
+        });
       } else if (failed) {
         unused(failed);
       } else {
+        reading = null;
         inUse(names, pictures);
       }
     };

@@ -98,6 +98,8 @@ for n in 1 2 3 4; do convert -size 480x272 xc:'rgb(64,64,64)' -type TrueColor "B
 "$omss" --pictures flashing --snapshots flashing >out.txt 2>err.txt &
 pid=$!
 win=$(timeout 20 xdotool search --sync --name '^omss' | head -n 1) || { fail "no window for pictures that flash"; exit 1; }
+# NOTE: the window opens before the pictures are read; the warning comes at the first pass.
+poll 60 grep -q "^omss: warning: .*flash" err.txt
 warning=$(sed -n 's/^omss: \(warning: .*flash.*photosensitive epilepsy\)$/\1/p' err.txt)
 [ -n "$warning" ] || fail "pictures that flash: no warning on stderr, which says \"$(cat err.txt)\""
 title_becomes "$win" "omss: $warning"

@@ -1096,7 +1096,7 @@ test('choosing storm, or the full range of pictures that flash, warns first; unt
   await warning.waitFor();
   assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not in use yet.');
   await page.getByRole('button', { name: 'Keep the effect as it is' }).click();
-  assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not used.');
+  assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not used. In use: dim.png.');
   assert.equal(await page.locator('#status').textContent(), 'Running, from dim.png.');
   await done();
 });

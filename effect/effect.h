@@ -17,6 +17,10 @@
 constexpr int SCREEN_W = 480;
 constexpr int SCREEN_H = 272;
 constexpr int PICTURES = 4;
+// The part of the frame the smoothing writes: columns 0 to 438, rows 0 to 270.
+// The last 41 columns and the last row change only by the pictures added.
+constexpr int SMOOTHED_W = 439;
+constexpr int SMOOTHED_H = 271;
 
 // Working image: 480 columns x 272 rows, column-major (cell (x, y) starts at
 // byte x * 1088 + y * 4), cells red, green, blue and a byte that stays 0.
@@ -53,6 +57,8 @@ extern SDL_Font *font;
 // loaded in img for release. Only plain files are read: a FIFO, a device or a
 // folder in the way of a name is never opened.
 // Pictures of another depth are converted to 24 bits per pixel once, here.
+// A picture that img holds already (one the start-up made, with no file) is
+// used as it is: it must be 24 bits per pixel and at least 480 x 272.
 // It also keeps a copy of each picture laid out like the working image for
 // the frame step, so the pictures must not change until release_pictures().
 bool Init();

@@ -308,7 +308,8 @@ bool Init()
     place_copies();
     for (int i = 0; i < PICTURES; ++i) {
         prepared_from[i] = nullptr;
-        img[i] = load_picture(picture_names[i]);
+        if (!img[i]) // NOTE: one there already was made by the start-up, with no file
+            img[i] = load_picture(picture_names[i]);
         if (!img[i])
             return false;
         prepare(i);

@@ -1,5 +1,5 @@
 // display.cpp: the frame in a window of its own size, scaled in a larger
-// window or on the whole display, or in a host window.
+// window or on the whole display (whole, or covering it), or in a host window.
 #include "display.h"
 
 #include "effect.h"
@@ -13,6 +13,7 @@ namespace {
 int wanted_scale = 1;  // --scale
 bool fullscreen;       // --fullscreen
 bool hosted;           // --root or --window-id: host.h draws
+bool cover;            // the screen covered with the smoothed part (--frame cover), not the whole frame
 
 SDL_Surface *screen;   // SDL's screen when the frame is scaled; null: the frame is SDL's screen
 SDL_Surface *frame;    // the effect's surface when it is not SDL's screen
@@ -26,6 +27,7 @@ void set_display(const Options &o)
     wanted_scale = o.scale;
     fullscreen = o.fullscreen;
     hosted = o.hosted();
+    cover = o.covers();
 }
 
 extern "C" {
@@ -35,7 +37,7 @@ void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Ui
 SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
     if (hosted)
-        return host_frame(width, height);
+        return host_frame(width, height, cover);
     if (wanted_scale == 1 && !fullscreen)
         return __real_SDL_SetVideoMode(width, height, bpp, flags);
 
@@ -70,10 +72,14 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
     }
     if (f->palette && frame->format->palette) // the same colours, so the same indices
         SDL_SetPalette(frame, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
-    at = place_frame(width, height, screen->w, screen->h, fullscreen ? 0 : wanted_scale);
-    if (at.x < 0 || at.y < 0) // a screen smaller than asked for: the frame as large as it holds
-        at = place_frame(width, height, screen->w, screen->h, 0);
-    prepare_scaler(&scaler, f->BytesPerPixel, width, height, at.w, at.h);
+    if (cover) {
+        at = cover_frame(SMOOTHED_W, SMOOTHED_H, screen->w, screen->h);
+    } else {
+        at = place_frame(width, height, screen->w, screen->h, fullscreen ? 0 : wanted_scale);
+        if (at.x < 0 || at.y < 0) // a screen smaller than asked for: the frame as large as it holds
+            at = place_frame(width, height, screen->w, screen->h, 0);
+    }
+    prepare_scaler(&scaler, f->BytesPerPixel, at);
     // NOTE: both libraries give a full screen the keyboard themselves, even
     // where no window manager runs and nothing has the focus.
     if (fullscreen)

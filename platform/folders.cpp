@@ -57,21 +57,24 @@ std::string absolute(const char *dir)
 
 } // namespace
 
-std::string pictures_folder(const char *dir)
+std::string pictures_folder(const char *dir, bool working_directory)
 {
     if (dir)
         return absolute(dir);
-    if (has_pictures({}))
+    if (working_directory && has_pictures({}))
         return {};
     const std::string own = own_folder();
-    if (!own.empty()) {
-        if (has_pictures(own))
-            return own;
-        const std::string shared = own + "/" OMSS_SHARE_FROM_BIN; // from CMake: the install's bin/ to share/omss
+    if (own.empty())
+        return {};
+    if (has_pictures(own))
+        return own;
+    // From CMake: the install's bin/ to share/omss, and the package's games/ to share/games/omss.
+    for (const char *installed : {OMSS_SHARE_FROM_BIN, OMSS_SHARE_FROM_GAMES}) {
+        const std::string shared = own + "/" + installed;
         if (has_pictures(shared))
             return absolute(shared.c_str());
     }
-    return {};
+    return working_directory ? std::string() : own;
 }
 
 bool existing_folder(const char *option, const char *dir, std::string *path)

@@ -11,11 +11,13 @@
 #include <string>
 
 // The folder the pictures are read from: dir when given; else the working
-// directory when it holds any of img1.bmp ... img4.bmp; else the program's
-// own folder when it does (a build folder), or its ../share/omss (an
-// install, wherever its prefix was moved); else the working directory, for
-// the effect to say what is missing there.
-std::string pictures_folder(const char *dir);
+// directory when it holds any of img1.bmp ... img4.bmp, unless
+// working_directory is false (a screensaver's, started in any folder); else
+// the program's own folder when it does (a build folder), or its
+// ../share/omss or ../share/games/omss (an install or the package, wherever
+// its prefix was moved); else the working directory, for the effect to say
+// what is missing there, or without it the program's own folder.
+std::string pictures_folder(const char *dir, bool working_directory);
 
 // Checks that dir is a folder that can be entered (for an option's name in
 // the message); false with one line on stderr. *path: dir made absolute.

@@ -1,7 +1,9 @@
 // loop.cpp: the SDL_PollEvent wrapper, and the signals that end a run.
 #include "loop.h"
 
+#include "drift.h"
 #include "folders.h"
+#include "warning.h"
 
 #include <SDL.h>
 
@@ -46,8 +48,10 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
 {
     if (!enter_snapshot_folder())
         quit_asked = 1; // a failed start, which main() reports
+    warn_if_flashing();
     if (pass_observer)
         pass_observer();
+    drift_pass();
     if (quit_asked) {
         if (event) {
             *event = SDL_Event{};

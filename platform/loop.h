@@ -2,9 +2,11 @@
 //
 // The program is linked with --wrap=SDL_PollEvent, which the loop calls once
 // a pass, after everything has been read: the first call enters the
-// snapshots' folder (folders.h), and once an end has been asked for, by a
-// signal, by the host window going or by a snapshots' folder that can't be
-// entered, every call returns SDL_QUIT, ahead of whatever else waits in the queue.
+// snapshots' folder (folders.h) and warns when the pictures flash
+// (warning.h), each call lets the drift change by itself when that is due
+// (drift.h), and once an end has been asked for, by a signal, by the host
+// window going or by a snapshots' folder that can't be entered, every call
+// returns SDL_QUIT, ahead of whatever else waits in the queue.
 #ifndef LOOP_H
 #define LOOP_H
 

@@ -13,7 +13,7 @@ Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int 
 {
     Placement p{};
     if (scale <= 0)
-        scale = std::min(target_w / frame_w, target_h / frame_h);
+        scale = std::min({target_w / frame_w, target_h / frame_h, MAX_SCALE});
     if (scale >= 1) {
         p.scale = scale;
         p.w = frame_w * scale, p.h = frame_h * scale;
@@ -27,25 +27,60 @@ Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int 
     }
     p.x = (target_w - p.w) / 2;
     p.y = (target_h - p.h) / 2;
+    p.src_w = frame_w, p.src_h = frame_h;
+    p.scaled_w = p.w, p.scaled_h = p.h;
     return p;
+}
+
+Placement cover_frame(int part_w, int part_h, int target_w, int target_h)
+{
+    Placement p{};
+    p.src_w = part_w, p.src_h = part_h;
+    const long long wide = static_cast<long long>(target_w) * part_h, tall = static_cast<long long>(target_h) * part_w;
+    if (target_w <= part_w && target_h <= part_h) { // shrunk, or cut at scale 1
+        if (wide >= tall) // as wide as the part's shape or wider: the width decides
+            p.scaled_w = target_w, p.scaled_h = static_cast<int>((wide + part_w - 1) / part_w);
+        else
+            p.scaled_h = target_h, p.scaled_w = static_cast<int>((tall + part_h - 1) / part_h);
+        p.scale = p.scaled_w == part_w && p.scaled_h == part_h ? 1 : 0;
+    } else {
+        p.scale = std::min(MAX_SCALE, std::max((target_w + part_w - 1) / part_w, (target_h + part_h - 1) / part_h));
+        p.scaled_w = part_w * p.scale, p.scaled_h = part_h * p.scale;
+    }
+    // Each way: what overhangs is cut at the end, what falls short is centred.
+    p.w = std::min(p.scaled_w, target_w), p.x = (target_w - p.w) / 2;
+    p.h = std::min(p.scaled_h, target_h), p.y = (target_h - p.h) / 2;
+    return p;
+}
+
+bool prepare_scaler(Scaler *s, int bytes, const Placement &p)
+{
+    if (bytes < 1 || bytes > 4 || p.w < 1 || p.h < 1 || p.src_w < 1 || p.src_h < 1 || p.scaled_w < 1 ||
+        p.scaled_h < 1)
+        return false;
+    s->bytes = bytes;
+    s->dst_w = p.w, s->dst_h = p.h;
+    const int n = p.scaled_w / p.src_w;
+    s->whole = p.scaled_w % p.src_w == 0 && p.scaled_h == n * p.src_h ? n : 0;
+    // NOTE: x * src / scaled is the pixel whose span holds x's left edge; for
+    // a whole scale N it is x / N, so every block is exactly N x N.
+    s->column.resize(p.w);
+    for (int x = 0; x < p.w; ++x)
+        s->column[x] = static_cast<int>(static_cast<long long>(x) * p.src_w / p.scaled_w);
+    s->row.resize(p.h);
+    for (int y = 0; y < p.h; ++y)
+        s->row[y] = static_cast<int>(static_cast<long long>(y) * p.src_h / p.scaled_h);
+    if (s->whole) // a cut may end inside a block
+        s->blocks = p.w / s->whole, s->trail = p.w % s->whole;
+    return true;
 }
 
 bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
 {
-    if (bytes < 1 || bytes > 4 || src_w < 1 || src_h < 1 || dst_w < 1 || dst_h < 1)
-        return false;
-    s->bytes = bytes;
-    s->src_w = src_w, s->src_h = src_h, s->dst_w = dst_w, s->dst_h = dst_h;
-    s->whole = dst_w % src_w == 0 && dst_h % src_h == 0 && dst_w / src_w == dst_h / src_h ? dst_w / src_w : 0;
-    // NOTE: x * src / dst is the pixel whose span holds x's left edge; for a
-    // whole scale N it is x / N, so every block is exactly N x N.
-    s->column.resize(dst_w);
-    for (int x = 0; x < dst_w; ++x)
-        s->column[x] = static_cast<int>(static_cast<long long>(x) * src_w / dst_w);
-    s->row.resize(dst_h);
-    for (int y = 0; y < dst_h; ++y)
-        s->row[y] = static_cast<int>(static_cast<long long>(y) * src_h / dst_h);
-    return true;
+    Placement whole{};
+    whole.w = whole.scaled_w = dst_w, whole.h = whole.scaled_h = dst_h;
+    whole.src_w = src_w, whole.src_h = src_h;
+    return prepare_scaler(s, bytes, whole);
 }
 
 namespace {
@@ -160,12 +195,16 @@ template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int sr
             continue;
         }
         const uint8_t *line = src + static_cast<std::ptrdiff_t>(from) * src_pitch;
-        if (s.whole == 1)
+        if (s.whole == 1) {
             std::memcpy(dst, line, row_bytes);
-        else if (s.whole > 1)
-            widen<Bytes>(line, s.src_w, s.whole, dst);
-        else
+        } else if (s.whole > 1) {
+            widen<Bytes>(line, s.blocks, s.whole, dst);
+            uint8_t *to = dst + static_cast<std::ptrdiff_t>(s.blocks) * s.whole * Bytes;
+            for (int k = 0; k < s.trail; ++k, to += Bytes)
+                put<Bytes>(to, line + s.blocks * Bytes);
+        } else {
             pick<Bytes>(line, s.column.data(), s.dst_w, dst);
+        }
         made = dst, made_from = from;
     }
 }

@@ -8,4 +8,12 @@
 // Puts the outcome of a snapshot taken since the last call into the title.
 void title_snapshot();
 
+// Puts warning into the title now, "omss: warning", and after each
+// snapshot's outcome from now on: "omss: saved omss3.bmp; warning".
+void title_warning(const char *warning);
+
+// Puts warning into the title now, "omss: warning", and after each
+// snapshot's outcome from now on: "omss: saved omss3.bmp; warning".
+void title_warning(const char *warning);
+
 #endif

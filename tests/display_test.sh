@@ -3,7 +3,8 @@
 # --fullscreen on a 1280 x 720 display (run it under with-xvfb with
 # XVFB_SIZE=1280x720): the frame's size and place, exact 2 x 2 blocks, black
 # borders, the pointer hidden, keys with nothing focused, and the window's
-# title naming the last snapshot, saved or not. FOLDER holds the pictures.
+# title naming the last snapshot, saved or not, and keeping the warning
+# about pictures that flash. FOLDER holds the pictures.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
@@ -123,6 +124,24 @@ if unshare -rm true 2>/dev/null; then
 else
     echo "display_test: no mount namespace here; the full disk's title is left out"
 fi
+
+# Pictures that flash: the warning on stderr and in the title, which keeps it
+# after a snapshot's outcome.
+mkdir flashing
+for n in 1 2 3 4; do convert -size 480x272 xc:'rgb(64,64,64)' -type TrueColor "BMP3:flashing/img$n.bmp"; done
+"$omss" --pictures flashing --snapshots flashing >out.txt 2>err.txt &
+pid=$!
+find_window "pictures that flash"
+# NOTE: the window opens before the pictures are read; the warning comes at the first pass.
+poll "$WAIT" grep -q "^omss: warning: .*flash" err.txt
+warning=$(sed -n 's/^omss: \(warning: .*flash.*photosensitive epilepsy\)$/\1/p' err.txt)
+[ -n "$warning" ] || fail "pictures that flash: no warning on stderr, which says \"$(cat err.txt)\""
+title_becomes "$win" "omss: $warning"
+xdotool key s
+poll "$WAIT" whole_snapshot flashing/omss1.bmp || fail "no whole flashing/omss1.bmp"
+title_becomes "$win" "omss: saved omss1.bmp; $warning"
+ends_on_escape
+[ "$(wc -l <err.txt)" -eq 1 ] || fail "pictures that flash: not one line on stderr: $(cat err.txt)"
 
 # --fullscreen, with nothing focused before it starts and no window manager.
 rm -f omss*.bmp

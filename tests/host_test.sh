@@ -1,39 +1,18 @@
 #!/bin/sh
 # host_test.sh OMSS FOLDER: the program as a screensaver, drawing into host
 # windows of several sizes on a 1280 x 720 display (run it under with-xvfb with
-# XVFB_SIZE=1280x720): where the frame lands, its scale (exact blocks), the
-# black around it, no keys read and no snapshots taken, and the end with status
-# 0 when the window is destroyed, on SIGTERM and on SIGINT; a window whose
-# size changes. FOLDER holds the pictures.
+# XVFB_SIZE=1280x720), showing the whole frame (--frame whole; saver_test.sh
+# holds the cover a screensaver shows unless told): where the frame lands, its
+# scale (exact blocks), the black around it, no keys read and no snapshots
+# taken, and the end with status 0 when the window is destroyed, on SIGTERM
+# and on SIGINT; a window whose size changes. FOLDER holds the pictures.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
-xhelper="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/xhelper.py"
 NAME=host_test
 . "$(dirname "$0")/script_lib.sh"
 copy_pictures "$from"
 cd "$work"
-
-# SIZE: a white window of that size at 0,0, in $window; "destroy" on fd 3 ends it
-open_host() {
-    rm -f control
-    mkfifo control
-    $xhelper host "$1" <control >host.txt &
-    host=$!
-    exec 3>control
-    for _ in $(seq 1 50); do
-        window=$(head -n 1 host.txt)
-        [ -n "$window" ] && return 0
-        sleep 0.1
-    done
-    fail "no host window of $1"
-    exit 1
-}
-close_host() {
-    exec 3>&-
-    wait "$host" 2>/dev/null || true
-    host=
-}
 
 # PNG X Y W H SCALE: the frame at W x H from X, Y, in exact blocks of SCALE
 # (0: shrunk), and black everywhere else; true when it is, else the reason in $wrong
@@ -96,8 +75,8 @@ while read -r size x y w h scale how end; do
     open_host "$size"
     rm -f omss*.bmp
     case $how in
-    window-id) "$omss" --window-id "$window" >out.txt 2>err.txt & ;;
-    root) XSCREENSAVER_WINDOW=$window "$omss" --root >out.txt 2>err.txt & ;;
+    window-id) "$omss" --window-id "$window" --frame whole >out.txt 2>err.txt & ;;
+    root) XSCREENSAVER_WINDOW=$window "$omss" --root --frame whole >out.txt 2>err.txt & ;;
     esac
     pid=$!
     frame_shows window "$x" "$y" "$w" "$h" "$scale"
@@ -120,7 +99,7 @@ EOF_SIZES
 # A host window whose size changes: the frame follows it.
 label="a window from 1280x720 to 500x400"
 open_host 1280x720
-"$omss" --window-id "$window" >out.txt 2>err.txt &
+"$omss" --window-id "$window" --frame whole >out.txt 2>err.txt &
 pid=$!
 frame_shows window 160 88 960 544 2
 echo "resize 500x400" >&3
@@ -131,7 +110,7 @@ close_host
 
 # --root with no XSCREENSAVER_WINDOW: the root window itself.
 label="the root window"
-env -u XSCREENSAVER_WINDOW "$omss" --root >out.txt 2>err.txt &
+env -u XSCREENSAVER_WINDOW "$omss" --root --frame whole >out.txt 2>err.txt &
 pid=$!
 frame_shows root 160 88 960 544 2
 end_by TERM

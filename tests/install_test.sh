@@ -1,10 +1,11 @@
 #!/bin/sh
 # install_test.sh BUILD: `cmake --install BUILD --prefix P` and the installed
 # program (run it under with-xvfb): the files in place, a desktop entry that
-# desktop-file-validate passes, its icon, xscreensaver's settings, a man page
-# that renders without warnings; the program run from an empty folder and
-# from a moved prefix, reading the installed pictures, --pictures and
-# --snapshots, and folders that aren't there.
+# desktop-file-validate passes, its icon, xscreensaver's settings and the
+# options they offer, the AppStream metadata, a man page that renders without
+# warnings; the program run from an empty folder and from a moved prefix,
+# reading the installed pictures, --pictures and --snapshots, and folders that
+# aren't there.
 set -eu
 build=$(cd "$1" && pwd)
 NAME=install_test
@@ -14,9 +15,10 @@ cmake --install "$build" --prefix "$work/P" >"$work/install.txt" || { cat "$work
 P=$work/P
 for f in bin/omss share/omss/font.kvf share/omss/img1.bmp share/omss/img2.bmp share/omss/img3.bmp \
     share/omss/img4.bmp share/applications/omss.desktop share/icons/hicolor/128x128/apps/omss.png \
-    share/xscreensaver/config/omss.xml share/man/man6/omss.6; do
+    share/xscreensaver/config/omss.xml share/metainfo/org.example.omss.metainfo.xml share/man/man6/omss.6; do
     [ -f "$P/$f" ] || fail "no $f in the prefix"
 done
+[ ! -e "$P/games" ] && [ ! -e "$P/share/games" ] || fail "the install holds the package's layout too"
 desktop-file-validate "$P/share/applications/omss.desktop" || fail "desktop-file-validate refuses the desktop entry"
 [ "$(identify -format '%m %wx%h' "$P/share/icons/hicolor/128x128/apps/omss.png")" = "PNG 128x128" ] ||
     fail "the icon is not a 128 x 128 PNG"
@@ -25,6 +27,11 @@ import sys, xml.etree.ElementTree as t
 r = t.parse(sys.argv[1]).getroot()
 assert r.tag == "screensaver" and r.get("name") == "omss", "not omss'"'"'s settings"
 assert r.find("command").get("arg") == "--root", "no --root"
+offered = {e.get("arg") or e.get("arg-set") for e in r.iter()}
+for arg in ("--drift-every %", "--look calm", "--look bold", "--look storm", "--frame whole"):
+    assert arg in offered, "no " + arg
+storm = [e.get("_label") for e in r.iter("option") if e.get("arg-set") == "--look storm"][0]
+assert "flash" in storm and "epilepsy" in storm, "storm without its warning"
 ' "$P/share/xscreensaver/config/omss.xml" || fail "xscreensaver's settings file is not right"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$P/share/man/man6/omss.6" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"

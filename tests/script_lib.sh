@@ -2,6 +2,7 @@
 # the script's name. A work folder that goes at the end, with the programs the
 # script left running: $pid (the program under test) and $host (a helper).
 # fail counts a failure and goes on; the script ends with "finish".
+tests_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pid= host=
 cleanup() {
@@ -52,4 +53,31 @@ in_folder_or_ended() {
 # PNG: the number of colours in it (0: no picture)
 colours() {
     identify -format '%k' "$1" 2>/dev/null || echo 0
+}
+# PNG: the effect (more than 50 colours) all over it: hardly a pure black pixel
+covered() {
+    [ "$(identify -format '%k' "$1")" -gt 50 ] &&
+        [ "$(convert "$1" -fill white +opaque black -format '%[fx:int(1000 * (1 - mean))]' info:)" -lt 10 ]
+}
+read_window() {
+    window=$(head -n 1 host.txt 2>/dev/null)
+    [ -n "$window" ]
+}
+# SIZE [X Y]: a white host window of that size at 0,0 (or X,Y), in $window;
+# "destroy" or "resize WxH" on fd 3 (run in the work folder)
+open_host() {
+    rm -f control host.txt
+    mkfifo control
+    /usr/bin/python3 "$tests_dir/xhelper.py" host "$@" <control >host.txt &
+    host=$!
+    exec 3>control
+    window=
+    poll "$WAIT" read_window && return 0
+    fail "no host window of $1"
+    exit 1
+}
+close_host() {
+    exec 3>&-
+    wait "$host" 2>/dev/null || true
+    host=
 }

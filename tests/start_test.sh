@@ -79,7 +79,7 @@ check() {
 # The window on the depth Xvfb was started at (XVFB_DEPTH; ImageMagick's
 # import reads 30-bit screens, xwd doesn't): the effect in it. The SDL-2-based
 # library has no 8-bit renderer: it can only say so. The pictures are of the
-# full range, whose first frames already show many colours.
+# full range, whose first frames already show many colours (and flash).
 if [ "$part" = window ]; then
     fresh
     for n in 1 2 3 4; do
@@ -102,7 +102,8 @@ if [ "$part" = window ]; then
     else
         [ "$(colours "$work/shot.png")" -gt 50 ] || fail "depth $depth: the window shows $(colours "$work/shot.png") colours, not the effect"
         [ "$status" -eq 0 ] || fail "depth $depth: exit status $status after SIGTERM"
-        [ ! -s "$work/err.txt" ] || fail "depth $depth: the run wrote to stderr"
+        # full-range pictures flash: the warning is the one line
+        [ -z "$(grep -v '^omss: warning: these pictures flash' "$work/err.txt")" ] || fail "depth $depth: the run wrote to stderr"
     fi
     finish
     echo "start_test: window at depth $depth: ok"
@@ -116,6 +117,11 @@ check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working
 check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
 check runs "" ":" SDL_VIDEODRIVER=dummy # no joystick on this machine: runs without buttons
+[ ! -s "$work/err.txt" ] || fail "the default pictures: stderr is not empty"
+# Pictures that flash: the warning, one line, and the run goes on.
+check runs "^omss: warning: these pictures flash .* photosensitive epilepsy$" \
+    "for n in 1 2 3 4; do convert -size 480x272 xc:'rgb(64,64,64)' -type TrueColor BMP3:img\$n.bmp; done" \
+    SDL_VIDEODRIVER=dummy
 # The font unit's own message, then the start-up's line with the reason.
 stderr_lines=2 check runs "^omss: font.kvf is not a usable .kvf font: its width, 251, is over 250; the notices are left out$" \
     "printf '\\234\\377\\377\\377\\373\\000\\000\\000' > font.kvf" SDL_VIDEODRIVER=dummy
@@ -131,8 +137,14 @@ check runs "couldn't load font.kvf: it is a FIFO (named pipe), not a file; the n
 
 # The command line.
 args="--help" check 0 "" ":" SDL_VIDEODRIVER=dummy
-grep -q -- "--fps N" "$work/out.txt" || fail "--help does not tell --fps"
 [ ! -s "$work/err.txt" ] || fail "--help wrote to stderr"
+grep -q -- "--fps N" "$work/out.txt" || fail "--help does not tell --fps"
+for look in calm bold storm; do
+    grep -q "^ *$look " "$work/out.txt" || fail "--help does not list the look $look"
+done
+args="--look nope" check 2 'omss: there is no look called "nope"' ":" SDL_VIDEODRIVER=dummy
+args="--look storm" check runs "^omss: warning: these pictures flash .* photosensitive epilepsy$" \
+    "rm img1.bmp img2.bmp img3.bmp img4.bmp" SDL_VIDEODRIVER=dummy
 for a in "--fps 0" "--fps 30" "--fps=1000"; do
     args=$a check runs "" ":" SDL_VIDEODRIVER=dummy
 done

@@ -3,7 +3,9 @@
 // Usage: mkpictures [--look NAME] FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula (looks.cpp), so
 // every build makes the same bytes. The default look is the first, "calm".
+// Pictures that flash (storm's) get the warning on stderr; the status stays 0.
 // All four are replaced or none is.
+#include "look_pictures.h"
 #include "looks.h"
 #include "new_file.h"
 
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -22,27 +23,12 @@ int usage(std::FILE *to, int status)
                      "  writes a look's img1.bmp to img4.bmp into FOLDER; the looks (default %s):\n",
                  looks::list[0].name);
     for (const looks::Look &look : looks::list)
+    {
         std::fprintf(to, "  %-6s %s\n", look.name, look.about);
+        if (look.flashes)
+            std::fprintf(to, "         (%s)\n", looks::FLASHES);
+    }
     return status;
-}
-
-// The picture as a 24-bit surface; null having said why.
-SDL_Surface *picture_surface(const uint8_t *rgb)
-{
-    SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, looks::W, looks::H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    if (!surface) {
-        std::fprintf(stderr, "mkpictures: couldn't create a %dx%d surface: %s\n", looks::W, looks::H, SDL_GetError());
-        return nullptr;
-    }
-    for (int y = 0; y < looks::H; ++y) {
-        Uint8 *row = static_cast<Uint8 *>(surface->pixels) + y * surface->pitch;
-        for (int x = 0; x < looks::W; ++x, rgb += 3) {
-            const Uint32 v = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
-            row[3 * x] = static_cast<Uint8>(v), row[3 * x + 1] = static_cast<Uint8>(v >> 8),
-                    row[3 * x + 2] = static_cast<Uint8>(v >> 16);
-        }
-    }
-    return surface;
 }
 
 // Writes the four pictures, each whole beside its old one, then renames all
@@ -110,17 +96,15 @@ int main(int argc, char *argv[])
     }
     if (!folder)
         return usage(stderr, 2);
-    std::vector<uint8_t> bytes(4 * looks::PICTURE_BYTES);
-    uint8_t *const pictures[4] = {&bytes[0], &bytes[looks::PICTURE_BYTES], &bytes[2 * looks::PICTURE_BYTES],
-                                  &bytes[3 * looks::PICTURE_BYTES]};
-    if (!looks::make_look(name, pictures))
-        return usage(stderr, 2);
-    SDL_Surface *surfaces[4] = {};
-    bool made = true;
-    for (int i = 0; i < 4 && made; ++i)
-        made = (surfaces[i] = picture_surface(pictures[i])) != nullptr;
-    const bool written = made && write_pictures(folder, surfaces);
-    for (SDL_Surface *surface : surfaces)
-        SDL_FreeSurface(surface);
+    SDL_Surface *pictures[4];
+    if (!make_look_pictures(name, pictures)) {
+        std::fprintf(stderr, "mkpictures: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (surfaces_flash(pictures))
+        std::fprintf(stderr, "mkpictures: %s\n", looks::FLASH_WARNING);
+    const bool written = write_pictures(folder, pictures);
+    for (SDL_Surface *picture : pictures)
+        SDL_FreeSurface(picture);
     return written ? 0 : 1;
 }

@@ -98,7 +98,7 @@ peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
 echo "saver_test: in a 32767 x 32767 window, $((peak / 1024)) MB at most"
 [ "$peak" -lt 512000 ] || fail "a 32767 x 32767 window took $((peak / 1024)) MB"
 kill -TERM "$pid"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
+ended() { ! running "$pid"; }
 poll "$WAIT" ended || fail "the run in a 32767 x 32767 window still runs a minute after SIGTERM"
 wait "$pid" || fail "the run in a 32767 x 32767 window ended with status $?"
 pid=

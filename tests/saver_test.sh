@@ -35,15 +35,25 @@ root_covered() {
     shot_root && covered shot.png
 }
 
-# The root window, as xscreensaver's --root without its window.
+# The root window, as xscreensaver's --root without its window. NOTE: the
+# first frames are still the grainy mix the run starts from: the grain is
+# waited for to settle, as a viewer sees it.
 env -u XSCREENSAVER_WINDOW "$omss" --root >out.txt 2>err.txt &
 pid=$!
 started=$(date +%s)
-if poll "$WAIT" root_covered; then
+smooth_cover() {
+    root_covered || return 1
     set -- $(grain shot.png 3)
+    grains="$1 $2"
+    [ "$1" -le 40 ] && [ "$2" -le 40 ]
+}
+grains=
+if poll "$WAIT" smooth_cover; then
+    set -- $grains
     echo "saver_test: the root window's worst column is $(($1 / 10)).$(($1 % 10)) x the median one's grain," \
         "its worst row $(($2 / 10)).$(($2 % 10)) x"
-    [ "$1" -le 40 ] && [ "$2" -le 40 ] || fail "the root window shows unsmoothed grain (worst column, row: $1 $2 tenths of the median)"
+elif [ -n "$grains" ]; then
+    fail "the root window shows unsmoothed grain (worst column, row: $grains tenths of the median)"
 else
     fail "the root window is not covered with the effect: $(convert shot.png -format '%k colours, mean %[fx:mean]' info:)"
 fi

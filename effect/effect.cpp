@@ -1,6 +1,7 @@
 // effect.cpp: the program's entry point, its main loop, the notices and the snapshots.
 #include "files.h"
 #include "forms.h"
+#include "kvfont.h"
 
 #include <cerrno>
 #include <climits>

@@ -9,10 +9,10 @@
 #ifndef EFFECT_H
 #define EFFECT_H
 
-#include "kvfont.h"
-
 #include <SDL.h>
 #include <cstdint>
+
+struct SDL_Font; // kvfont.h
 
 constexpr int SCREEN_W = 480;
 constexpr int SCREEN_H = 272;

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "pacing.h"
 #include "renderer.h"
+#include "scale.h"
 
 #include <algorithm>
 #include <cerrno>

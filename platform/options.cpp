@@ -3,6 +3,7 @@
 
 #include "looks.h"
 #include "pacing.h"
+#include "scale.h"
 
 #include <cctype>
 #include <cerrno>

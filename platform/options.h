@@ -2,8 +2,6 @@
 #ifndef OPTIONS_H
 #define OPTIONS_H
 
-#include "scale.h"
-
 constexpr int DEFAULT_DRIFT_EVERY = 10; // seconds, as a screensaver: a change every 10 to 20 s
 constexpr int MAX_DRIFT_EVERY = 3600;
 

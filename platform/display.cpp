@@ -4,6 +4,7 @@
 
 #include "effect.h"
 #include "files.h"
+#include "hooks.h"
 #include "host.h"
 #include "options.h"
 #include "scale.h"
@@ -30,16 +31,12 @@ void set_display(const Options &o)
     cover = o.covers();
 }
 
-extern "C" {
-SDL_Surface *__real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
-void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
-
-SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+SDL_Surface *open_screen(int width, int height, int bpp, Uint32 flags)
 {
     if (hosted)
         return host_frame(width, height, cover);
     if (wanted_scale == 1 && !fullscreen)
-        return __real_SDL_SetVideoMode(width, height, bpp, flags);
+        return real_set_video_mode(width, height, bpp, flags);
 
     int w = width * wanted_scale, h = height * wanted_scale;
     if (fullscreen) {
@@ -55,7 +52,7 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
         }
         flags |= SDL_FULLSCREEN;
     }
-    screen = __real_SDL_SetVideoMode(w, h, bpp, flags);
+    screen = real_set_video_mode(w, h, bpp, flags);
     if (!screen) {
         if (fullscreen)
             files::set_error("the whole display at %dx%d: %s", w, h, SDL_GetError());
@@ -86,11 +83,10 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
         SDL_ShowCursor(SDL_DISABLE);
     // Black everywhere, shown at once: only the frame's rectangle is drawn after.
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    __real_SDL_UpdateRect(screen, 0, 0, 0, 0);
+    real_update_rect(screen, 0, 0, 0, 0);
     // NOTE: the effect frees its screen surface at the end, as SDL leaves
     // its own alone: this one is the effect's to free, and it does.
     return frame;
-}
 }
 
 void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
@@ -100,7 +96,7 @@ void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
         return;
     }
     if (!screen || s != frame) {
-        __real_SDL_UpdateRect(s, x, y, w, h);
+        real_update_rect(s, x, y, w, h);
         return;
     }
     // The frame whole: the effect updates all of it every time.
@@ -110,5 +106,5 @@ void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch, to, screen->pitch);
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
-    __real_SDL_UpdateRect(screen, at.x, at.y, at.w, at.h);
+    real_update_rect(screen, at.x, at.y, at.w, at.h);
 }

@@ -1,17 +1,12 @@
-// loop.cpp: the SDL_PollEvent wrapper, and the signals that end a run.
+// loop.cpp: the signals and the other ways a run is asked to end, and the
+// observer of the passes.
 #include "loop.h"
-
-#include "drift.h"
-#include "folders.h"
-#include "warning.h"
-
-#include <SDL.h>
 
 #include <csignal>
 
 namespace {
 
-volatile std::sig_atomic_t quit_asked; // by a signal, or by the host window going
+volatile std::sig_atomic_t quit_asked; // by a signal, the host window going or a failed start
 void (*pass_observer)();
 
 extern "C" void on_signal(int)
@@ -24,6 +19,11 @@ extern "C" void on_signal(int)
 void request_quit()
 {
     quit_asked = 1;
+}
+
+bool quit_requested()
+{
+    return quit_asked;
 }
 
 void install_signal_handlers()
@@ -41,24 +41,8 @@ void set_pass_observer(void (*observer)())
     pass_observer = observer;
 }
 
-extern "C" {
-int __real_SDL_PollEvent(SDL_Event *event);
-
-int __wrap_SDL_PollEvent(SDL_Event *event)
+void observe_pass()
 {
-    if (!enter_snapshot_folder())
-        quit_asked = 1; // a failed start, which main() reports
-    warn_if_flashing();
     if (pass_observer)
         pass_observer();
-    drift_pass();
-    if (quit_asked) {
-        if (event) {
-            *event = SDL_Event{};
-            event->type = SDL_QUIT;
-        }
-        return 1;
-    }
-    return __real_SDL_PollEvent(event);
-}
 }

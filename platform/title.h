@@ -12,8 +12,4 @@ void title_snapshot();
 // snapshot's outcome from now on: "omss: saved omss3.bmp; warning".
 void title_warning(const char *warning);
 
-// Puts warning into the title now, "omss: warning", and after each
-// snapshot's outcome from now on: "omss: saved omss3.bmp; warning".
-void title_warning(const char *warning);
-
 #endif

@@ -5,7 +5,8 @@
 # there, in a window, with the arguments (build-release/omss --help lists
 # them). --compat, anywhere among them, runs it on Debian's SDL-2-based SDL 1.2
 # instead of the classic one (unpacked into build-compat/, not installed),
-# which can pace the frames to the display and scale the window: see README.
+# which can pace the frames to the display and scale the window: see
+# docs/performance.md.
 # A folder given to --pictures or --snapshots is taken from where run.sh was
 # started, and snapshots go there unless --snapshots names another folder.
 set -eu

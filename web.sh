@@ -51,8 +51,6 @@ jobs=${OMSS_JOBS:-$(nproc)}
 # The desktop tools make the font (FreeType is not there for the web).
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$jobs" --target default_font
-# A folder made from web/ alone, before the presets, is made anew.
-grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$' build-web/CMakeCache.txt && rm -rf build-web
 cmake --preset web >/dev/null
 cmake --build --preset web --parallel "$jobs"
 echo "web.sh: the site is in build-web/site/ ($(du -sk build-web/site | cut -f1) KB)"

@@ -23,8 +23,8 @@ function check(changed) {
     writeFileSync(join(dir, 'sdl_calls.h'), files.list);
     writeFileSync(join(dir, 'video.cpp'), files.layer);
     writeFileSync(join(dir, 'omss.js'), files.js);
-    return spawnSync(process.execPath, [join(web, 'check-imports.mjs'), join(dir, 'sdl_calls.h'), join(dir, 'video.cpp'),
-      join(dir, 'omss.js'), join(site, 'omss.wasm')], { encoding: 'utf8' });
+    return spawnSync(process.execPath, [join(web, 'check-imports.mjs'), join(dir, 'sdl_calls.h'),
+      join(dir, 'video.cpp'), join(dir, 'omss.js'), join(site, 'omss.wasm')], { encoding: 'utf8' });
   } finally {
     rmSync(dir, { recursive: true });
   }

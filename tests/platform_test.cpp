@@ -1,5 +1,5 @@
 // The desktop start-up's own logic: the command line, where the frame sits,
-// and the nearest-neighbour copies.
+// the nearest-neighbour copies, the drift's plan and the pacing.
 #include "drift.h"
 #include "effect.h"
 #include "look_pictures.h"
@@ -18,7 +18,39 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <time.h>
 #include <vector>
+
+// The pacing's clock, played by the test (the program is linked with --wrap
+// for both calls): while faked, the monotonic clock reads fake_ns, and a sleep
+// until a time notes it in slept_until_ns and takes the clock there.
+static bool clock_faked;
+static long long fake_ns;
+static std::vector<long long> slept_until_ns;
+
+extern "C" int __real_clock_gettime(clockid_t clock, timespec *t);
+extern "C" int __real_clock_nanosleep(clockid_t clock, int flags, const timespec *until, timespec *left);
+
+extern "C" int __wrap_clock_gettime(clockid_t clock, timespec *t)
+{
+    if (!clock_faked || clock != CLOCK_MONOTONIC)
+        return __real_clock_gettime(clock, t);
+    t->tv_sec = static_cast<time_t>(fake_ns / 1000000000LL);
+    t->tv_nsec = static_cast<long>(fake_ns % 1000000000LL);
+    return 0;
+}
+
+extern "C" int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec *until, timespec *left)
+{
+    if (!clock_faked)
+        return __real_clock_nanosleep(clock, flags, until, left);
+    EXPECT_EQ(clock, CLOCK_MONOTONIC);
+    EXPECT_EQ(flags, TIMER_ABSTIME) << "a sleep until a due time, not for a while";
+    const long long due = until->tv_sec * 1000000000LL + until->tv_nsec;
+    slept_until_ns.push_back(due);
+    fake_ns = std::max(fake_ns, due);
+    return 0;
+}
 
 namespace {
 
@@ -251,26 +283,127 @@ TEST(Arguments, WindowIdsInDecimalOrHexadecimal)
     }
 }
 
-TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetOneLineAndStatusTwo)
+TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusTwo)
 {
-    const std::vector<std::string> cases[] = {
-        {"--scale", "0"}, {"--scale", "17"}, {"--scale", "2x"}, {"--scale"}, {"--scale", "+2"},
-        {"--window-id", "0"}, {"--window-id", "-5"}, {"--window-id", "0x"}, {"--window-id", "window"},
-        {"--window-id", "0x100000000"}, {"--pictures"}, {"--snapshots="},
-        {"--scale", "2", "--fullscreen"}, {"--fullscreen", "--root"}, {"--root", "--window-id", "5"},
-        {"--root", "--snapshots", "b"}, {"--root=1"}, {"-scale", "2"},
-        {"--frame", "cover"}, {"--scale", "2", "--frame", "whole"}, {"--root", "--frame", "all"}, {"--root", "--frame"},
-        {"--drift-every", "-1"}, {"--drift-every", "3601"}, {"--drift-every", "1.5"}, {"--drift-every="},
-        {"--look", "nope"}, {"--look", "Calm"}, {"--look"}, {"--look", "calm", "--pictures", "a"},
+    const std::string scale = "--scale takes a whole number from 1 to 16, not ";
+    const std::string id = "--window-id takes an X window's id (such as 0x1e00007 or 31457287), not ";
+    const std::string drift = "--drift-every takes a whole number of seconds from 0 to 3600, not ";
+    const std::string frame = "--frame takes \"whole\" or \"cover\", not ";
+    const std::string one_way = " don't go together: the frame is shown one way at a time";
+    const std::string frame_alone =
+        "--frame goes with --fullscreen, --root or --window-id: a window is the frame's own size";
+    const std::string look = "there is no look called ";
+    const struct {
+        std::vector<std::string> args;
+        std::string line; // after "omss: "
+    } cases[] = {
+        {{"--scale", "0"}, scale + "\"0\""},
+        {{"--scale", "17"}, scale + "\"17\""},
+        {{"--scale", "2x"}, scale + "\"2x\""},
+        {{"--scale"}, scale + "\"\""},
+        {{"--scale", "+2"}, scale + "\"+2\""},
+        {{"--window-id", "0"}, id + "\"0\""},
+        {{"--window-id", "-5"}, id + "\"-5\""},
+        {{"--window-id", "0x"}, id + "\"0x\""},
+        {{"--window-id", "window"}, id + "\"window\""},
+        {{"--window-id", "0x100000000"}, id + "\"0x100000000\""},
+        {{"--pictures"}, "--pictures takes a folder"},
+        {{"--snapshots="}, "--snapshots takes a folder"},
+        {{"--scale", "2", "--fullscreen"}, "--scale and --fullscreen" + one_way},
+        {{"--fullscreen", "--root"}, "--fullscreen and --root" + one_way},
+        {{"--root", "--window-id", "5"}, "--root and --window-id" + one_way},
+        {{"--root", "--snapshots", "b"}, "--snapshots doesn't go with --root: a screensaver takes no snapshots"},
+        {{"--root=1"}, "unknown argument \"--root=1\""},
+        {{"-scale", "2"}, "unknown argument \"-scale\""},
+        {{"--frame", "cover"}, frame_alone},
+        {{"--scale", "2", "--frame", "whole"}, frame_alone},
+        {{"--root", "--frame", "all"}, frame + "\"all\""},
+        {{"--root", "--frame"}, frame + "\"\""},
+        {{"--drift-every", "-1"}, drift + "\"-1\""},
+        {{"--drift-every", "3601"}, drift + "\"3601\""},
+        {{"--drift-every", "1.5"}, drift + "\"1.5\""},
+        {{"--drift-every="}, drift + "\"\""},
+        {{"--look", "nope"}, look + "\"nope\" (omss --help lists them)"},
+        {{"--look", "Calm"}, look + "\"Calm\" (omss --help lists them)"},
+        {{"--look"}, look + "\"\" (omss --help lists them)"},
+        {{"--look", "calm", "--pictures", "a"},
+         "--look and --pictures don't go together: the pictures are made or read, not both"},
     };
-    for (const auto &args : cases) {
+    for (const auto &c : cases) {
         Options o;
         std::string said;
-        EXPECT_EQ(read(args, &o, &said), 2) << joined(args);
-        // one line saying what, then the usage line
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << joined(args) << ": " << said;
-        EXPECT_EQ(said.rfind("omss: ", 0), 0u) << joined(args) << ": " << said;
-        EXPECT_NE(said.find("\nusage: omss "), std::string::npos) << joined(args) << ": " << said;
+        EXPECT_EQ(read(c.args, &o, &said), 2) << joined(c.args);
+        EXPECT_EQ(said, "omss: " + c.line + "\n" + USAGE + "\n") << joined(c.args);
+    }
+}
+
+// Frames paced at fps on the test's clock, each taking work_ms[i] of it before
+// its update: the times, in ms from the first frame's start, at which each
+// is shown and each sleep ends.
+struct Paced {
+    std::vector<double> shown_ms, slept_until_ms;
+};
+
+Paced pace(int fps, const std::vector<double> &work_ms)
+{
+    const long long start = 1000000000000LL; // any time: the clock's own start means nothing
+    clock_faked = true, fake_ns = start, slept_until_ns.clear();
+    set_frame_rate(fps);
+    Paced p;
+    for (const double work : work_ms) {
+        fake_ns += static_cast<long long>(work * 1e6);
+        wait_for_frame();
+        p.shown_ms.push_back((fake_ns - start) / 1e6);
+    }
+    clock_faked = false;
+    for (const long long until : slept_until_ns)
+        p.slept_until_ms.push_back((until - start) / 1e6);
+    return p;
+}
+
+void expect_times(const std::vector<double> &got, const std::vector<double> &expected, const char *what)
+{
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], expected[i], 1e-6) << what << ", time " << i;
+}
+
+// What --fps 10 gives: frames that take no time are shown 100 ms apart, ten a
+// second, each after a sleep until it is due.
+TEST(Pacing, FpsTenGivesTenFramesASecond)
+{
+    Options o;
+    std::string said;
+    ASSERT_EQ(read({"--fps", "10"}, &o, &said), 0) << said;
+    const Paced p = pace(o.fps, std::vector<double>(31, 0.0));
+    std::vector<double> every_100_ms;
+    for (int i = 0; i <= 30; ++i)
+        every_100_ms.push_back(100.0 * i);
+    expect_times(p.shown_ms, every_100_ms, "shown");
+    expect_times(p.slept_until_ms, std::vector<double>(every_100_ms.begin() + 1, every_100_ms.end()), "slept until");
+    EXPECT_EQ(std::count_if(p.shown_ms.begin(), p.shown_ms.end(), [](double t) { return t < 1000; }), 10);
+}
+
+// Frames are due one period apart from the first: a slow frame is followed by
+// one at once, and a run that falls a whole period behind starts again from
+// then, with no burst to catch up.
+TEST(Pacing, FramesAreDueOnePeriodApartAndFallingBehindStartsAgain)
+{
+    const struct {
+        const char *what;
+        int fps;
+        std::vector<double> work_ms, shown_ms, slept_until_ms;
+    } cases[] = {
+        {"frames quicker than the period", 10, {0, 30, 30, 99.5}, {0, 100, 200, 300}, {100, 200, 300}},
+        {"a slow frame, then one at once", 10, {0, 150, 0, 0}, {0, 150, 200, 300}, {200, 300}},
+        {"a whole period behind", 10, {0, 250, 0, 0}, {0, 250, 350, 450}, {350, 450}},
+        {"60 a second", 60, {0, 0, 0, 0}, {0, 16.666666, 33.333332, 49.999998}, {16.666666, 33.333332, 49.999998}},
+        {"unpaced", 0, {0, 5, 0}, {0, 5, 5}, {}},
+    };
+    for (const auto &c : cases) {
+        const Paced p = pace(c.fps, c.work_ms);
+        expect_times(p.shown_ms, c.shown_ms, c.what);
+        expect_times(p.slept_until_ms, c.slept_until_ms, c.what);
     }
 }
 

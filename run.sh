@@ -5,13 +5,16 @@
 # there, in a window, with the arguments (build-release/omss --help lists
 # them). --compat, anywhere among them, runs it on Debian's SDL-2-based SDL 1.2
 # instead of the classic one (unpacked into build-compat/, not installed),
-# which can pace the frames to the display and scale the window: see README.
-# A folder given to --pictures or --snapshots is taken from where run.sh was started.
+# which can pace the frames to the display and scale the window: see
+# docs/performance.md.
+# A folder given to --pictures or --snapshots is taken from where run.sh was
+# started, and snapshots go there unless --snapshots names another folder.
 set -eu
 caller=$(pwd)
 cd "$(dirname "$0")"
 compat=
 folder_next=
+snapshots=1 # --snapshots "$caller" is given (a screensaver's run takes none)
 for arg do
     shift
     if [ -n "$folder_next" ]; then
@@ -24,8 +27,10 @@ for arg do
     --pictures=/* | --snapshots=/*) ;;
     --pictures=?* | --snapshots=?*) arg=${arg%%=*}=$caller/${arg#*=} ;;
     esac
+    case $arg in --snapshots | --snapshots=* | --root | --window-id | --window-id=*) snapshots= ;; esac
     set -- "$@" "$arg"
 done
+[ -z "$snapshots" ] || set -- --snapshots "$caller" "$@"
 ./setup.sh run
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)"

@@ -1,9 +1,11 @@
 // effect.cpp: the program's entry point, its main loop, the notices and the snapshots.
 #include "files.h"
 #include "forms.h"
+#include "kvfont.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 
 SDL_Surface *front;
@@ -32,6 +34,20 @@ void full_clock()
                      static_cast<unsigned>(result));
 }
 #endif
+
+SnapshotOutcome outcome; // the last snapshot's
+
+// Sets the outcome's words from a printf format.
+#ifdef __GNUC__
+__attribute__((format(printf, 1, 2)))
+#endif
+void say(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(outcome.words, sizeof outcome.words, format, args);
+    va_end(args);
+}
 
 void press(int button)
 {
@@ -102,6 +118,11 @@ SDL_Event button_event(int button, bool down)
     return event;
 }
 
+const SnapshotOutcome &snapshot_outcome()
+{
+    return outcome;
+}
+
 void save_shot()
 {
     static int counter = 0; // the last snapshot number this run used up
@@ -143,25 +164,27 @@ void save_shot()
         if (!saved)
             std::remove(name); // ours, and incomplete
     }
+    ++outcome.tries;
+    if (saved)
+        say("saved %s", name);
+    else if (!tried)
+        say("couldn't save a snapshot: every snapshot number is taken");
+    else if (!file)
+        say("couldn't save %s in %s: %s", name, files::working_directory(),
+            error ? files::reason(error) : SDL_GetError());
+    else if (written.error)
+        say("couldn't save %s: it couldn't be read back to check it: %s", name, files::reason(written.error));
+    else if (written.size < 0)
+        say("couldn't save %s: it came out %ld bytes long, too short for a BMP's header", name, written.length);
+    else if (written.size != written.length)
+        say("couldn't save %s: it came out %ld bytes long, not the %ld its header gives", name, written.length,
+            written.size);
+    else
+        say("couldn't save %s: %s", name, error ? files::reason(error) : SDL_GetError());
     if (saved) {
         show_notice("Snap Shot Saved.", 255, 255, 255);
     } else {
-        if (!tried)
-            std::fprintf(stderr, "omss: couldn't save a snapshot: every snapshot number is taken\n");
-        else if (!file)
-            std::fprintf(stderr, "omss: couldn't save %s in %s: %s\n", name, files::working_directory(),
-                         error ? files::reason(error) : SDL_GetError());
-        else if (written.error)
-            std::fprintf(stderr, "omss: couldn't save %s: it couldn't be read back to check it: %s\n", name,
-                         files::reason(written.error));
-        else if (written.size < 0)
-            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes long, too short for a BMP's header\n",
-                         name, written.length);
-        else if (written.size != written.length)
-            std::fprintf(stderr, "omss: couldn't save %s: it came out %ld bytes long, not the %ld its header gives\n",
-                         name, written.length, written.size);
-        else
-            std::fprintf(stderr, "omss: couldn't save %s: %s\n", name, error ? files::reason(error) : SDL_GetError());
+        std::fprintf(stderr, "omss: %s\n", outcome.words);
         show_notice("Snap Shot Failed.", 255, 0, 0);
     }
     SDL_Delay(SNAPSHOT_PAUSE_MS);

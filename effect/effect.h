@@ -9,14 +9,18 @@
 #ifndef EFFECT_H
 #define EFFECT_H
 
-#include "kvfont.h"
-
 #include <SDL.h>
 #include <cstdint>
+
+struct SDL_Font; // kvfont.h
 
 constexpr int SCREEN_W = 480;
 constexpr int SCREEN_H = 272;
 constexpr int PICTURES = 4;
+// The part of the frame the smoothing writes: columns 0 to 438, rows 0 to 270.
+// The last 41 columns and the last row change only by the pictures added.
+constexpr int SMOOTHED_W = 439;
+constexpr int SMOOTHED_H = 271;
 
 // Working image: 480 columns x 272 rows, column-major (cell (x, y) starts at
 // byte x * 1088 + y * 4), cells red, green, blue and a byte that stays 0.
@@ -53,6 +57,8 @@ extern SDL_Font *font;
 // loaded in img for release. Only plain files are read: a FIFO, a device or a
 // folder in the way of a name is never opened.
 // Pictures of another depth are converted to 24 bits per pixel once, here.
+// A picture that img holds already (one the start-up made, with no file) is
+// used as it is: it must be 24 bits per pixel and at least 480 x 272.
 // It also keeps a copy of each picture laid out like the working image for
 // the frame step, so the pictures must not change until release_pictures().
 bool Init();
@@ -81,6 +87,15 @@ bool use_frame_form(const char *name);
 // Failed." (with one line on stderr saying why) when the file couldn't be
 // created or written; no partial file stays.
 void save_shot();
+
+// What became of the last snapshot, decided once by save_shot(): the notice
+// it showed and the line stderr got come from it, and the desktop's window
+// title reads it.
+struct SnapshotOutcome {
+    int tries;        // snapshots tried this run; 0: none yet
+    char words[2048]; // "saved omss3.bmp", or "couldn't save omss3.bmp: " and why
+};
+const SnapshotOutcome &snapshot_outcome();
 
 // Returns -1 when SDL, the screen or the pictures can't be brought up, with
 // SDL's error (SDL_GetError()) saying which and why, for the caller to print;

@@ -20,8 +20,8 @@ namespace frame {
 
 // Morph's block: columns 0 to 438 and rows 0 to 270 are smoothed; the rest
 // of the image changes only through Blend.
-constexpr int MORPH_COLUMNS = 439;
-constexpr int MORPH_ROWS = 271;
+constexpr int MORPH_COLUMNS = SMOOTHED_W;
+constexpr int MORPH_ROWS = SMOOTHED_H;
 constexpr int CELLS = SCREEN_W * SCREEN_H;
 constexpr int COLUMN_BYTES = SCREEN_H * 4; // from one column of cells to the next
 // Columns per strip of a screen copy: 64 bytes, one cache line, of a 32-bit row.

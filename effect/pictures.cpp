@@ -344,7 +344,8 @@ bool Init()
     prepared_block = frame_form_in_use().block;
     for (int i = 0; i < PICTURES; ++i) {
         prepared_from[i] = nullptr;
-        img[i] = load_picture(picture_names[i]);
+        if (!img[i]) // NOTE: one there already was made by the start-up, with no file
+            img[i] = load_picture(picture_names[i]);
         if (!img[i])
             return false;
         if (prepared_block == Block::green_high)

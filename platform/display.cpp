@@ -1,9 +1,10 @@
 // display.cpp: the frame in a window of its own size, scaled in a larger
-// window or on the whole display, or in a host window.
+// window or on the whole display (whole, or covering it), or in a host window.
 #include "display.h"
 
 #include "effect.h"
 #include "files.h"
+#include "hooks.h"
 #include "host.h"
 #include "options.h"
 #include "scale.h"
@@ -13,6 +14,7 @@ namespace {
 int wanted_scale = 1;  // --scale
 bool fullscreen;       // --fullscreen
 bool hosted;           // --root or --window-id: host.h draws
+bool cover;            // the screen covered with the smoothed part (--frame cover), not the whole frame
 
 SDL_Surface *screen;   // SDL's screen when the frame is scaled; null: the frame is SDL's screen
 SDL_Surface *frame;    // the effect's surface when it is not SDL's screen
@@ -26,18 +28,15 @@ void set_display(const Options &o)
     wanted_scale = o.scale;
     fullscreen = o.fullscreen;
     hosted = o.hosted();
+    cover = o.covers();
 }
 
-extern "C" {
-SDL_Surface *__real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
-void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
-
-SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+SDL_Surface *open_screen(int width, int height, int bpp, Uint32 flags)
 {
     if (hosted)
-        return host_frame(width, height);
+        return host_frame(width, height, cover);
     if (wanted_scale == 1 && !fullscreen)
-        return __real_SDL_SetVideoMode(width, height, bpp, flags);
+        return real_set_video_mode(width, height, bpp, flags);
 
     int w = width * wanted_scale, h = height * wanted_scale;
     if (fullscreen) {
@@ -53,7 +52,7 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
         }
         flags |= SDL_FULLSCREEN;
     }
-    screen = __real_SDL_SetVideoMode(w, h, bpp, flags);
+    screen = real_set_video_mode(w, h, bpp, flags);
     if (!screen) {
         if (fullscreen)
             files::set_error("the whole display at %dx%d: %s", w, h, SDL_GetError());
@@ -70,21 +69,24 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
     }
     if (f->palette && frame->format->palette) // the same colours, so the same indices
         SDL_SetPalette(frame, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
-    at = place_frame(width, height, screen->w, screen->h, fullscreen ? 0 : wanted_scale);
-    if (at.x < 0 || at.y < 0) // a screen smaller than asked for: the frame as large as it holds
-        at = place_frame(width, height, screen->w, screen->h, 0);
-    prepare_scaler(&scaler, f->BytesPerPixel, width, height, at.w, at.h);
+    if (cover) {
+        at = cover_frame(SMOOTHED_W, SMOOTHED_H, screen->w, screen->h);
+    } else {
+        at = place_frame(width, height, screen->w, screen->h, fullscreen ? 0 : wanted_scale);
+        if (at.x < 0 || at.y < 0) // a screen smaller than asked for: the frame as large as it holds
+            at = place_frame(width, height, screen->w, screen->h, 0);
+    }
+    prepare_scaler(&scaler, f->BytesPerPixel, at);
     // NOTE: both libraries give a full screen the keyboard themselves, even
     // where no window manager runs and nothing has the focus.
     if (fullscreen)
         SDL_ShowCursor(SDL_DISABLE);
     // Black everywhere, shown at once: only the frame's rectangle is drawn after.
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    __real_SDL_UpdateRect(screen, 0, 0, 0, 0);
+    real_update_rect(screen, 0, 0, 0, 0);
     // NOTE: the effect frees its screen surface at the end, as SDL leaves
     // its own alone: this one is the effect's to free, and it does.
     return frame;
-}
 }
 
 void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
@@ -94,7 +96,7 @@ void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
         return;
     }
     if (!screen || s != frame) {
-        __real_SDL_UpdateRect(s, x, y, w, h);
+        real_update_rect(s, x, y, w, h);
         return;
     }
     // The frame whole: the effect updates all of it every time.
@@ -104,5 +106,5 @@ void present(SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch, to, screen->pitch);
     if (SDL_MUSTLOCK(screen))
         SDL_UnlockSurface(screen);
-    __real_SDL_UpdateRect(screen, at.x, at.y, at.w, at.h);
+    real_update_rect(screen, at.x, at.y, at.w, at.h);
 }

@@ -7,13 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string snapshot_folder; // absolute; entered at the main loop's first pass
+// The snapshots' folder, held open from the start (-1: the working directory
+// as it is), so that a folder deleted since is still where they fail, never
+// another; entered at the main loop's first pass.
+int snapshot_folder = -1;
+std::string snapshot_path;   // its name, for the message
 bool snapshots_entered;
+std::string snapshots_refused; // why it couldn't be entered; empty: it could
 
 // Whether dir (empty: the working directory) holds any of the pictures'
 // names; a link or anything else there counts, for the effect to judge.
@@ -51,21 +57,24 @@ std::string absolute(const char *dir)
 
 } // namespace
 
-std::string pictures_folder(const char *dir)
+std::string pictures_folder(const char *dir, bool working_directory)
 {
     if (dir)
         return absolute(dir);
-    if (has_pictures({}))
+    if (working_directory && has_pictures({}))
         return {};
     const std::string own = own_folder();
-    if (!own.empty()) {
-        if (has_pictures(own))
-            return own;
-        const std::string shared = own + "/" OMSS_SHARE_FROM_BIN; // from CMake: the install's bin/ to share/omss
+    if (own.empty())
+        return {};
+    if (has_pictures(own))
+        return own;
+    // From CMake: the install's bin/ to share/omss, and the package's games/ to share/games/omss.
+    for (const char *installed : {OMSS_SHARE_FROM_BIN, OMSS_SHARE_FROM_GAMES}) {
+        const std::string shared = own + "/" + installed;
         if (has_pictures(shared))
             return absolute(shared.c_str());
     }
-    return {};
+    return working_directory ? std::string() : own;
 }
 
 bool existing_folder(const char *option, const char *dir, std::string *path)
@@ -80,17 +89,31 @@ bool existing_folder(const char *option, const char *dir, std::string *path)
         std::fprintf(stderr, "omss: %s: \"%s\" is not a folder\n", option, dir);
         return false;
     }
+    if (access(dir, X_OK) != 0) { // it can be listed, perhaps, but nothing in it reached
+        const int error = errno;
+        std::fprintf(stderr, "omss: %s: the folder \"%s\" can't be entered (%s)\n", option, dir,
+                     std::strerror(error));
+        return false;
+    }
     *path = absolute(dir);
     return true;
 }
 
 bool enter_pictures_folder(const std::string &pictures, const std::string &snapshots)
 {
-    snapshot_folder = snapshots;
-    if (snapshot_folder.empty() && !pictures.empty()) { // back to where it started
+    if (!snapshots.empty() || !pictures.empty()) { // else the working directory stays as it is
+        const char *folder = snapshots.empty() ? "." : snapshots.c_str();
         char here[PATH_MAX];
-        if (getcwd(here, sizeof here))
-            snapshot_folder = here;
+        snapshot_path = !snapshots.empty()     ? snapshots
+                        : getcwd(here, sizeof here) ? std::string(here)
+                                                    : std::string("the working directory");
+        snapshot_folder = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (snapshot_folder < 0) {
+            const int error = errno;
+            std::fprintf(stderr, "omss: couldn't open the snapshots' folder %s: %s\n", snapshot_path.c_str(),
+                         std::strerror(error));
+            return false;
+        }
     }
     if (!pictures.empty() && chdir(pictures.c_str()) != 0) {
         const int error = errno;
@@ -101,14 +124,21 @@ bool enter_pictures_folder(const std::string &pictures, const std::string &snaps
     return true;
 }
 
-void enter_snapshot_folder()
+bool enter_snapshot_folder()
 {
     if (snapshots_entered)
-        return;
+        return snapshots_refused.empty();
     snapshots_entered = true;
-    // NOTE: a working directory that has gone (getcwd failed) stays as it is,
-    // and the snapshots' messages say it is missing.
-    if (!snapshot_folder.empty() && chdir(snapshot_folder.c_str()) != 0)
-        std::fprintf(stderr, "omss: couldn't enter the snapshots' folder %s: %s\n", snapshot_folder.c_str(),
-                     std::strerror(errno));
+    if (snapshot_folder < 0)
+        return true;
+    if (fchdir(snapshot_folder) != 0)
+        snapshots_refused = "couldn't enter the snapshots' folder " + snapshot_path + ": " + std::strerror(errno);
+    close(snapshot_folder);
+    snapshot_folder = -1;
+    return snapshots_refused.empty();
+}
+
+const char *snapshot_folder_refusal()
+{
+    return snapshots_refused.empty() ? nullptr : snapshots_refused.c_str();
 }

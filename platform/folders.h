@@ -11,21 +11,29 @@
 #include <string>
 
 // The folder the pictures are read from: dir when given; else the working
-// directory when it holds any of img1.bmp ... img4.bmp; else the program's
-// own folder when it does (a build folder), or its ../share/omss (an
-// install, wherever its prefix was moved); else the working directory, for
-// the effect to say what is missing there.
-std::string pictures_folder(const char *dir);
+// directory when it holds any of img1.bmp ... img4.bmp, unless
+// working_directory is false (a screensaver's, started in any folder); else
+// the program's own folder when it does (a build folder), or its
+// ../share/omss or ../share/games/omss (an install or the package, wherever
+// its prefix was moved); else the working directory, for the effect to say
+// what is missing there, or without it the program's own folder.
+std::string pictures_folder(const char *dir, bool working_directory);
 
-// Checks that dir is a folder (for an option's name in the message); false
-// with one line on stderr. *path: dir made absolute.
+// Checks that dir is a folder that can be entered (for an option's name in
+// the message); false with one line on stderr. *path: dir made absolute.
 bool existing_folder(const char *option, const char *dir, std::string *path);
 
-// Enters pictures now and remembers snapshots (empty: the working directory
-// at the start) for enter_snapshot_folder(). False with one line on stderr.
+// Enters pictures now and holds the snapshots' folder open (empty: the
+// working directory at the start) for enter_snapshot_folder(): one deleted
+// since is still the one snapshots go into, and fail in. False with one line
+// on stderr.
 bool enter_pictures_folder(const std::string &pictures, const std::string &snapshots);
 
-// Makes the snapshots' folder the working directory; the first call only.
-void enter_snapshot_folder();
+// Makes the snapshots' folder the working directory, at the first call.
+// False, at that call and after, when it couldn't be entered (its permission
+// taken away since the start): the run must end then, or its snapshots would
+// land in another folder; snapshot_folder_refusal() says why, else null.
+bool enter_snapshot_folder();
+const char *snapshot_folder_refusal();
 
 #endif

@@ -1,6 +1,7 @@
 // host.cpp: drawing the frame into a host X window with Xlib and MIT-SHM.
 #include "host.h"
 
+#include "effect.h"
 #include "files.h"
 #include "loop.h"
 #include "options.h"
@@ -29,6 +30,7 @@ bool borders_drawn;     // since the last change of size or exposure
 int last_error;         // the X error code last met; 0: none
 
 int frame_w, frame_h;   // the effect's frame
+bool cover;             // the window covered with the smoothed part, or the whole frame on black
 Placement at;           // the frame's place in the window
 Scaler scaler;
 XImage *image;          // at.w x at.h, in shared memory when `shared`
@@ -70,8 +72,8 @@ void drop_image()
 bool make_image()
 {
     drop_image();
-    at = place_frame(frame_w, frame_h, width, height, 0);
-    if (!prepare_scaler(&scaler, bits / 8, frame_w, frame_h, at.w, at.h)) {
+    at = cover ? cover_frame(SMOOTHED_W, SMOOTHED_H, width, height) : place_frame(frame_w, frame_h, width, height, 0);
+    if (!prepare_scaler(&scaler, bits / 8, at)) {
         files::set_error("couldn't scale the frame to %dx%d", at.w, at.h);
         return false;
     }
@@ -203,9 +205,10 @@ bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t 
     return true;
 }
 
-SDL_Surface *host_frame(int w, int h)
+SDL_Surface *host_frame(int w, int h, bool covered)
 {
     frame_w = w, frame_h = h;
+    cover = covered;
     SDL_Surface *frame =
         SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, visual->red_mask, visual->green_mask, visual->blue_mask, 0);
     if (!frame) {

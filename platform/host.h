@@ -4,9 +4,11 @@
 // XSCREENSAVER_WINDOW; without one, --root draws into the root window.
 // The window is drawn with Xlib (MIT-SHM where the display shares memory):
 // SDL opens nothing on the display, so nothing of the host's input is
-// selected or read. The frame sits at the largest whole scale that fits,
-// centred on black, or shrunk to fit a window smaller than itself; it follows
-// the window's size. The window being destroyed asks the run to end.
+// selected or read. The window is covered with the part of the frame the
+// smoothing writes (scale.h's cover_frame()), or shows the whole frame at the
+// largest whole scale that fits, centred on black, or shrunk to fit a window
+// smaller than itself; either follows the window's size, up to MAX_SCALE. The
+// window being destroyed asks the run to end.
 #ifndef HOST_H
 #define HOST_H
 
@@ -23,8 +25,9 @@ bool host_windows();
 // when the display can't be opened or the window can't be drawn on.
 bool open_host(bool root, unsigned long window, int *status, char *why, std::size_t size);
 
-// The effect's surface: w x h in the window's pixel format.
-SDL_Surface *host_frame(int w, int h);
+// The effect's surface: w x h in the window's pixel format; covered: the
+// window covered, else the whole frame shown.
+SDL_Surface *host_frame(int w, int h, bool covered);
 
 // Takes the host's events and draws the frame into the window.
 void host_show(SDL_Surface *frame);

@@ -15,7 +15,7 @@ bool open_host(bool, unsigned long, int *status, char *why, std::size_t size)
     return false;
 }
 
-SDL_Surface *host_frame(int, int)
+SDL_Surface *host_frame(int, int, bool)
 {
     return nullptr;
 }

@@ -1,4 +1,4 @@
-// keyboard.cpp: maps keys to the handheld's buttons through an SDL event filter.
+// keyboard.cpp: maps keys, and a gamepad's face buttons, to the handheld's buttons through an SDL event filter.
 #include "keyboard.h"
 
 #include "effect.h"
@@ -17,6 +17,11 @@ int button_for(SDLKey key)
     }
 }
 
+// A gamepad's face buttons as SDL numbers them on Linux, in the order of the
+// driver's key codes: 0 bottom, 1 right, 2 left, 3 top on most pads, as in the
+// browsers' standard layout. Each becomes the handheld's in the same place.
+constexpr int pad_buttons[] = {2, 1, 3, 0}; // Cross, Circle, Square, Triangle
+
 int SDLCALL quit_only(const SDL_Event *event)
 {
     return event->type == SDL_QUIT;
@@ -26,6 +31,15 @@ int SDLCALL quit_only(const SDL_Event *event)
 
 int SDLCALL keyboard_as_controller(const SDL_Event *event)
 {
+    // NOTE: SDL_PushEvent does not run the filter again, so this can't loop,
+    // and a button pushed here is never mapped twice.
+    if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) {
+        if (event->jbutton.button >= sizeof pad_buttons / sizeof pad_buttons[0])
+            return 1;
+        SDL_Event press = button_event(pad_buttons[event->jbutton.button], event->type == SDL_JOYBUTTONDOWN);
+        SDL_PushEvent(&press);
+        return 0;
+    }
     if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP)
         return 1;
     const bool down = event->type == SDL_KEYDOWN;
@@ -43,7 +57,6 @@ int SDLCALL keyboard_as_controller(const SDL_Event *event)
     if (button < 0)
         return 1;
 
-    // NOTE: SDL_PushEvent does not run the filter again, so this can't loop.
     SDL_Event press = button_event(button, down);
     SDL_PushEvent(&press);
     return 0;

@@ -1,7 +1,9 @@
-// keyboard.h: the desktop keyboard presented as the handheld's controller.
+// keyboard.h: the desktop keyboard and a gamepad presented as the handheld's controller.
 //
 // T, O, X and S are Triangle, Circle, Cross and Square: buttons 0 to 3 of
 // joystick 0, their presses SDL_JOYBUTTONDOWN and releases SDL_JOYBUTTONUP.
+// A gamepad's face buttons are the handheld's in the same place: SDL's 0 to
+// 3 (bottom, right, left, top) are Cross, Circle, Square and Triangle.
 // Escape asks to quit. Every other event passes the filter unchanged.
 #ifndef KEYBOARD_H
 #define KEYBOARD_H
@@ -9,7 +11,7 @@
 #include <SDL.h>
 
 // An SDL event filter: pushes the controller's event in place of a mapped key
-// and drops the key (returns 0); returns 1 for everything else.
+// or pad button and drops that (returns 0); returns 1 for everything else.
 int SDLCALL keyboard_as_controller(const SDL_Event *event);
 
 // Installs the filter. Call after SDL_Init(SDL_INIT_VIDEO): SDL clears the

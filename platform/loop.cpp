@@ -1,15 +1,12 @@
-// loop.cpp: the SDL_PollEvent wrapper, and the signals that end a run.
+// loop.cpp: the signals and the other ways a run is asked to end, and the
+// observer of the passes.
 #include "loop.h"
-
-#include "folders.h"
-
-#include <SDL.h>
 
 #include <csignal>
 
 namespace {
 
-volatile std::sig_atomic_t quit_asked; // by a signal, or by the host window going
+volatile std::sig_atomic_t quit_asked; // by a signal, the host window going or a failed start
 void (*pass_observer)();
 
 extern "C" void on_signal(int)
@@ -22,6 +19,11 @@ extern "C" void on_signal(int)
 void request_quit()
 {
     quit_asked = 1;
+}
+
+bool quit_requested()
+{
+    return quit_asked;
 }
 
 void install_signal_handlers()
@@ -39,21 +41,8 @@ void set_pass_observer(void (*observer)())
     pass_observer = observer;
 }
 
-extern "C" {
-int __real_SDL_PollEvent(SDL_Event *event);
-
-int __wrap_SDL_PollEvent(SDL_Event *event)
+void observe_pass()
 {
-    enter_snapshot_folder();
     if (pass_observer)
         pass_observer();
-    if (quit_asked) {
-        if (event) {
-            *event = SDL_Event{};
-            event->type = SDL_QUIT;
-        }
-        return 1;
-    }
-    return __real_SDL_PollEvent(event);
-}
 }

@@ -1,15 +1,17 @@
-// loop.h: the start-up's part in each pass of the effect's main loop.
+// loop.h: the end of a run, asked for from outside the effect's loop.
 //
-// The program is linked with --wrap=SDL_PollEvent, which the loop calls once
-// a pass, after everything has been read: the first call enters the
-// snapshots' folder (folders.h), and once an end has been asked for, by a
-// signal or by the host window going, every call returns SDL_QUIT, ahead of
-// whatever else waits in the queue.
+// A signal, the host window going or a snapshots' folder that can't be
+// entered asks the run to end; from then on the hook of the loop's one
+// SDL_PollEvent a pass (hooks.cpp) gives SDL_QUIT, ahead of whatever else
+// waits in the queue.
 #ifndef LOOP_H
 #define LOOP_H
 
 // Asks the run to end; safe in a signal handler.
 void request_quit();
+
+// Whether an end has been asked for.
+bool quit_requested();
 
 // SIGTERM and SIGINT ask the run to end (status 0); SIGPIPE is ignored, so a
 // closed stderr or stdout pipe fails a write instead of ending the run.
@@ -18,5 +20,8 @@ void install_signal_handlers();
 
 // A function called at the start of every pass (for the frame-rate benchmark).
 void set_pass_observer(void (*observer)());
+
+// Calls the observer, if there is one; at the start of every pass.
+void observe_pass();
 
 #endif

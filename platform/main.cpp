@@ -6,14 +6,18 @@
 // turns its result into an exit status. A failed start prints one line on stderr: SDL's
 // error, set by whoever met the failure.
 #include "display.h"
+#include "drift.h"
 #include "effect.h"
 #include "folders.h"
 #include "host.h"
 #include "keyboard.h"
+#include "look_pictures.h"
+#include "looks.h"
 #include "loop.h"
 #include "options.h"
 #include "pacing.h"
 #include "renderer.h"
+#include "scale.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,16 +45,27 @@ void print_help()
                 "  --root            as a screensaver: draw into the window XSCREENSAVER_WINDOW names, or\n"
                 "                    the root window; no keys, no snapshots\n"
                 "  --window-id ID    as a screensaver, into the X window ID (0x1e00007 or 31457287)\n"
-                "  --pictures DIR    read font.kvf and img1.bmp to img4.bmp from DIR\n"
+                "  --frame cover     fill the screen with the smoothed part of the frame, cut to it (the\n"
+                "                    screensaver's own); --frame whole: the whole frame on black (the others')\n"
+                "  --drift-every S   drift towards another colour by itself every S to 2 x S seconds (0: never;\n"
+                "                    %d as a screensaver, else never)\n"
+                "  --look NAME       make the pictures of a look, rather than read them:\n",
+                USAGE, SCREEN_W, SCREEN_H, DEFAULT_FPS, MAX_FPS, MAX_SCALE, DEFAULT_DRIFT_EVERY);
+    for (const looks::Look &look : looks::list)
+    {
+        std::printf("                      %-6s %s\n", look.name, look.about);
+        if (look.flashes)
+            std::printf("                             (%s)\n", looks::FLASHES);
+    }
+    std::printf("  --pictures DIR    read font.kvf and img1.bmp to img4.bmp from DIR\n"
                 "  --snapshots DIR   save snapshots in DIR (the working directory unless given)\n"
                 "  --help            show this and end\n\n"
                 "Keys: T, O and X drift the colours towards red, green and blue; S saves the\n"
                 "frame as the next omss<N>.bmp; Escape or closing the window ends the run.\n"
                 "Without --pictures, the pictures and font are read from the working directory\n"
-                "when it has any of the pictures, else from the program's own folder or the\n"
-                "installed ones (share/omss beside its bin/).\n"
-                "SDL_VIDEODRIVER=dummy runs without a display.\n",
-                USAGE, SCREEN_W, SCREEN_H, DEFAULT_FPS, MAX_FPS, MAX_SCALE);
+                "when it has any of the pictures (never as a screensaver), else from the\n"
+                "program's own folder or the installed ones (share/omss beside its bin/).\n"
+                "SDL_VIDEODRIVER=dummy runs without a display.\n");
 }
 
 // NOTE: stdout is written at exit otherwise, where a failure (a full disk, a
@@ -62,17 +77,6 @@ int finish_stdout()
     const int error = errno;
     std::fprintf(stderr, "omss: couldn't write to standard output: %s\n", std::strerror(error));
     return 1;
-}
-
-// What the drivers that classic SDL, or SDL 2, falls back to when no window
-// can be opened do instead; null for any other driver.
-const char *instead_of_a_window(const char *driver)
-{
-    if (std::strcmp(driver, "aalib") == 0 || std::strcmp(driver, "caca") == 0)
-        return "draws text art in the terminal";
-    if (std::strcmp(driver, "offscreen") == 0)
-        return "shows nothing";
-    return nullptr;
 }
 
 // Runs run() with stderr caught into said (up to size bytes): the X library
@@ -140,6 +144,7 @@ int main(int argc, char *argv[])
         return finish_stdout();
     }
     set_frame_rate(o.fps);
+    set_drift_changes(o.drift_seconds());
 
     // Folders first: a bad one starts nothing.
     std::string pictures, snapshots;
@@ -148,7 +153,7 @@ int main(int argc, char *argv[])
     if (o.snapshots && !existing_folder("--snapshots", o.snapshots, &snapshots))
         return 2;
     if (!o.pictures)
-        pictures = pictures_folder(nullptr);
+        pictures = pictures_folder(nullptr, !o.hosted()); // a screensaver starts in any folder
 
     // A host window is drawn with Xlib: SDL opens nothing on the display.
     char said[4096];
@@ -169,32 +174,32 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Without a display or a chosen driver classic SDL falls back to drawing
-    // in the terminal, or into whatever stdout is; say what is missing instead.
-    const bool driver_chosen = value_of("SDL_VIDEODRIVER");
+    // Without a chosen driver SDL tries its others where no window can be
+    // opened, classic SDL's drawing text art into the terminal: the display's
+    // own driver is chosen instead, and its failure said as such.
     const char *display = value_of("DISPLAY") ? value_of("DISPLAY") : value_of("WAYLAND_DISPLAY");
+    const bool driver_chosen = value_of("SDL_VIDEODRIVER");
     if (!driver_chosen && !display)
         return failed_start("no display to open a window on: DISPLAY is not set"
                             " (SDL_VIDEODRIVER=dummy runs without one)");
+    if (!driver_chosen)
+        setenv("SDL_VIDEODRIVER", value_of("DISPLAY") ? "x11" : "wayland", 1);
 
-    // A failure here is met again, and reported, through SDL_main's own SDL_Init.
     const auto init_video = [&] {
         if (!o.hosted())
             choose_sdl2_renderer(); // NOTE: it opens the display too
         return SDL_Init(SDL_INIT_VIDEO);
     };
-    if (caught_stderr(init_video, said, sizeof said) == 0) {
-        char driver[32] = "";
-        SDL_VideoDriverName(driver, sizeof driver);
-        const char *instead = instead_of_a_window(driver);
-        if (!driver_chosen && instead) {
-            char message[1024];
-            std::snprintf(message, sizeof message,
-                          "couldn't open a window on display \"%s\"%s (SDL fell back to its \"%s\" driver, which %s);"
-                          " check DISPLAY and XAUTHORITY, or choose a driver with SDL_VIDEODRIVER",
-                          display, first_line(said), driver, instead);
-            return failed_start(message);
-        }
+    const int init = caught_stderr(init_video, said, sizeof said);
+    if (init != 0 && !driver_chosen) {
+        char message[1024];
+        std::snprintf(message, sizeof message,
+                      "couldn't open a window on display \"%s\"%s (%s); check DISPLAY and XAUTHORITY,"
+                      " or choose a driver with SDL_VIDEODRIVER",
+                      display, first_line(said), SDL_GetError());
+        return failed_start(message);
+    }
+    if (init == 0) { // else met again, and reported, through SDL_main's own SDL_Init
         SDL_WM_SetCaption("omss", "omss");
         if (o.hosted()) {
             install_no_input();
@@ -205,10 +210,19 @@ int main(int argc, char *argv[])
     }
     std::fputs(said, stderr);
 
+    // A look's pictures take the place of the files (effect.h's Init()).
+    if (o.look && !make_look_pictures(o.look, img)) {
+        close_host();
+        return failed_start(SDL_GetError());
+    }
     const int result = SDL_main(argc, argv);
     close_host();
-    if (result != 0)
+    if (result != 0) {
+        release_pictures(); // a look's, when the start failed before the effect took them
         return failed_start(SDL_GetError());
+    }
+    if (snapshot_folder_refusal())
+        return failed_start(snapshot_folder_refusal());
     SDL_Quit();
     return 0;
 }

@@ -1,8 +1,11 @@
 // options.cpp: reading the command line; every bad argument gets one line and status 2.
 #include "options.h"
 
+#include "looks.h"
 #include "pacing.h"
+#include "scale.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -37,11 +40,17 @@ int bad(const char *format, const char *a, const char *b = "")
 
 bool parse_window_id(const char *text, unsigned long *id)
 {
-    if (!text || *text < '0' || *text > '9')
+    if (!text)
+        return false;
+    // NOTE: not strtoul's base 0, which reads a leading 0 as octal.
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char *digits = hex ? text + 2 : text;
+    const unsigned char first = static_cast<unsigned char>(*digits);
+    if (!(hex ? std::isxdigit(first) : std::isdigit(first))) // strtoul would take spaces and signs
         return false;
     char *end = nullptr;
     errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 0); // NOTE: base 0 reads 0x... as hexadecimal
+    const unsigned long value = std::strtoul(digits, &end, hex ? 16 : 10);
     if (errno || *end || value == 0 || value > 0xFFFFFFFFul) // X ids are 29 bits, carried in 32
         return false;
     *id = value;
@@ -66,7 +75,8 @@ int read_arguments(int argc, char *argv[], Options *o)
             continue;
         }
         // The options with a value, as "--name VALUE" or "--name=VALUE".
-        static const char *const named[] = {"--fps", "--scale", "--window-id", "--pictures", "--snapshots"};
+        static const char *const named[] = {"--fps",  "--scale",       "--window-id", "--frame",
+                                            "--look", "--drift-every", "--pictures",  "--snapshots"};
         const char *name = nullptr, *value = nullptr;
         for (const char *n : named) {
             const std::size_t length = std::strlen(n);
@@ -91,6 +101,20 @@ int read_arguments(int argc, char *argv[], Options *o)
         } else if (std::strcmp(name, "--window-id") == 0) {
             if (!parse_window_id(value, &o->window))
                 return bad("--window-id takes an X window's id (such as 0x1e00007 or 31457287), not \"%s\"", value);
+        } else if (std::strcmp(name, "--frame") == 0) {
+            if (std::strcmp(value, "whole") == 0)
+                o->frame = Shown::whole;
+            else if (std::strcmp(value, "cover") == 0)
+                o->frame = Shown::cover;
+            else
+                return bad("--frame takes \"whole\" or \"cover\", not \"%s\"", value);
+        } else if (std::strcmp(name, "--drift-every") == 0) {
+            if (!parse_number(value, 0, MAX_DRIFT_EVERY, &o->drift_every))
+                return bad("--drift-every takes a whole number of seconds from 0 to 3600, not \"%s\"", value);
+        } else if (std::strcmp(name, "--look") == 0) {
+            if (!looks::find_look(value))
+                return bad("there is no look called \"%s\" (omss --help lists them)", value);
+            o->look = value;
         } else if (!*value) {
             return bad("%s takes a folder", name);
         } else if (std::strcmp(name, "--pictures") == 0) {
@@ -114,5 +138,9 @@ int read_arguments(int argc, char *argv[], Options *o)
         return bad("%s and %s don't go together: the frame is shown one way at a time", shown[0], shown[1]);
     if (o->hosted() && o->snapshots)
         return bad("--snapshots doesn't go with %s: a screensaver takes no snapshots", shown[0]);
+    if (o->frame != Shown::own && !o->fullscreen && !o->hosted())
+        return bad("--frame goes with --fullscreen, --root or --window-id: %s", "a window is the frame's own size");
+    if (o->look && o->pictures)
+        return bad("--look and --pictures don't go together: %s", "the pictures are made or read, not both");
     return 0;
 }

@@ -2,7 +2,12 @@
 #ifndef OPTIONS_H
 #define OPTIONS_H
 
-constexpr int MAX_SCALE = 16;
+constexpr int DEFAULT_DRIFT_EVERY = 10; // seconds, as a screensaver: a change every 10 to 20 s
+constexpr int MAX_DRIFT_EVERY = 3600;
+
+// What of the frame is shown where it doesn't fill the screen: the whole
+// frame on black, or the screen covered with a part of it.
+enum class Shown { own, whole, cover }; // own: cover as a screensaver, else whole
 
 struct Options {
     int fps;                 // frames a second at most; 0: unpaced
@@ -10,22 +15,29 @@ struct Options {
     bool fullscreen = false; // the whole display, at the largest whole scale
     bool root = false;       // a screensaver's: XSCREENSAVER_WINDOW's window, or the root window
     unsigned long window = 0; // --window-id: draw into this X window
+    Shown frame = Shown::own; // --frame
+    int drift_every = -1;    // --drift-every: seconds; 0: never; -1: the mode's own
+    const char *look = nullptr;      // --look: the pictures made by the program; null: read
     const char *pictures = nullptr;  // where font.kvf and img1.bmp ... are read; null: looked for
     const char *snapshots = nullptr; // where omss<N>.bmp go; null: the working folder
     bool help = false;
 
     bool hosted() const { return root || window != 0; }
+    bool covers() const { return frame == Shown::cover || (frame == Shown::own && hosted()); }
+    // The drift changes by itself every this many seconds to twice that; 0: never.
+    int drift_seconds() const { return drift_every >= 0 ? drift_every : hosted() ? DEFAULT_DRIFT_EVERY : 0; }
 };
 
 constexpr const char *USAGE = "usage: omss [--fps N] [--scale N | --fullscreen | --root | --window-id ID]"
-                              " [--pictures DIR] [--snapshots DIR] [--help]";
+                              " [--frame whole|cover] [--drift-every SECONDS] [--look NAME | --pictures DIR]"
+                              " [--snapshots DIR] [--help]";
 
 // Reads argv into *o (which holds the defaults). 0: go on; 2: a bad argument,
 // with one line saying which and the usage line printed on stderr.
 int read_arguments(int argc, char *argv[], Options *o);
 
-// An X window's id as xwininfo and XSCREENSAVER_WINDOW write it: decimal, or
-// hexadecimal after 0x. False for anything else, or 0.
+// An X window's id as xwininfo and XSCREENSAVER_WINDOW write it: decimal
+// (leading zeros too), or hexadecimal after 0x. False for anything else, or 0.
 bool parse_window_id(const char *text, unsigned long *id);
 
 #endif

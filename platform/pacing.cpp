@@ -1,5 +1,4 @@
-// pacing.cpp: the SDL_UpdateRect wrapper that paces the screen updates, then
-// shows them (display.h).
+// pacing.cpp: the screen updates paced, each frame waiting for its turn.
 //
 // Frames are due at fixed times one period apart, so a frame that took long
 // is followed by one shown at once, and a library that waits for the display
@@ -7,11 +6,6 @@
 // whole period after it. A run that falls a whole period behind starts again
 // from now, with no burst of frames to catch up.
 #include "pacing.h"
-
-#include "display.h"
-#include "title.h"
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <time.h>
@@ -28,8 +22,18 @@ long long now_ns()
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-void wait_for_turn()
+} // namespace
+
+void set_frame_rate(int fps)
 {
+    period_ns = fps > 0 ? 1000000000LL / fps : 0;
+    due_ns = -1;
+}
+
+void wait_for_frame()
+{
+    if (period_ns <= 0)
+        return;
     const long long now = now_ns();
     if (due_ns < 0 || now - due_ns >= period_ns) {
         due_ns = now + period_ns;
@@ -41,20 +45,4 @@ void wait_for_turn()
         }
     }
     due_ns += period_ns;
-}
-
-} // namespace
-
-void set_frame_rate(int fps)
-{
-    period_ns = fps > 0 ? 1000000000LL / fps : 0;
-    due_ns = -1;
-}
-
-extern "C" void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
-{
-    title_snapshot();
-    if (period_ns > 0)
-        wait_for_turn();
-    present(screen, x, y, w, h);
 }

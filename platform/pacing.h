@@ -1,6 +1,6 @@
 // pacing.h: at most so many frames a second on the desktop, without touching
-// the effect's loop: the program is linked with --wrap=SDL_UpdateRect, and
-// each update of the screen waits for its turn before it is shown.
+// the effect's loop: the hook of SDL_UpdateRect (hooks.cpp) waits here for
+// the frame's turn before it is shown.
 #ifndef PACING_H
 #define PACING_H
 
@@ -9,5 +9,9 @@ constexpr int MAX_FPS = 1000;
 
 // Frames a second from now on; 0 shows every frame at once.
 void set_frame_rate(int fps);
+
+// Sleeps until the next frame is due: at once for the first, when unpaced,
+// or when the frame before took longer than its turn.
+void wait_for_frame();
 
 #endif

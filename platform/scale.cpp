@@ -13,7 +13,7 @@ Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int 
 {
     Placement p{};
     if (scale <= 0)
-        scale = std::min(target_w / frame_w, target_h / frame_h);
+        scale = std::min({target_w / frame_w, target_h / frame_h, MAX_SCALE});
     if (scale >= 1) {
         p.scale = scale;
         p.w = frame_w * scale, p.h = frame_h * scale;
@@ -27,6 +27,8 @@ Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int 
     }
     p.x = (target_w - p.w) / 2;
     p.y = (target_h - p.h) / 2;
+    p.src_w = frame_w, p.src_h = frame_h;
+    p.scaled_w = p.w, p.scaled_h = p.h;
     return p;
 }
 
@@ -34,8 +36,9 @@ namespace {
 
 constexpr int MOST_LOADS = 4; // a group's source bytes: beyond 64 (shrunk to a quarter), a column at a time
 
-// Whether to shrink rows with shuffles, and the groups' starts and masks if so.
-void prepare_groups(Scaler *s)
+// Whether to shrink rows of src_w pixels with shuffles, and the groups'
+// starts and masks if so.
+void prepare_groups(Scaler *s, int src_w)
 {
     s->loads = 0;
     s->pairs = false;
@@ -43,21 +46,22 @@ void prepare_groups(Scaler *s)
     s->picks.clear();
 #ifdef SCALE_SSE2
     const int bytes = s->bytes, per = 16 / bytes, groups = s->dst_w / per;
-    if ((bytes != 2 && bytes != 4) || s->dst_w >= s->src_w || groups == 0 || !__builtin_cpu_supports("ssse3"))
+    if ((bytes != 2 && bytes != 4) || s->whole || s->dst_w >= src_w || groups == 0 ||
+        !__builtin_cpu_supports("ssse3"))
         return;
     int loads = 1;
     for (int g = 0; g < groups; ++g) {
         const int span = (s->column[g * per + per - 1] - s->column[g * per] + 1) * bytes;
         loads = std::max(loads, (span + 15) / 16);
     }
-    if (loads > MOST_LOADS || s->src_w * bytes < 16 * loads)
+    if (loads > MOST_LOADS || src_w * bytes < 16 * loads)
         return;
     s->starts.resize(groups);
     s->picks.assign(static_cast<std::size_t>(groups) * loads * 16, 0x80); // 0x80: a zero byte
     for (int g = 0; g < groups; ++g) {
         const int start = s->column[g * per] * bytes;
         // NOTE: the last groups' loads may reach past the row: they start back.
-        s->starts[g] = std::min(start, s->src_w * bytes - 16 * loads);
+        s->starts[g] = std::min(start, src_w * bytes - 16 * loads);
         for (int j = 0; j < 16; ++j) {
             const int from = s->column[g * per + j / bytes] * bytes + j % bytes - s->starts[g];
             s->picks[(static_cast<std::size_t>(g) * loads + from / 16) * 16 + j] = static_cast<uint8_t>(from % 16);
@@ -65,28 +69,63 @@ void prepare_groups(Scaler *s)
     }
     s->loads = loads;
     s->pairs = __builtin_cpu_supports("avx2");
+#else
+    (void)src_w;
 #endif
 }
 
 } // namespace
 
-bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
+Placement cover_frame(int part_w, int part_h, int target_w, int target_h)
 {
-    if (bytes < 1 || bytes > 4 || src_w < 1 || src_h < 1 || dst_w < 1 || dst_h < 1)
+    Placement p{};
+    p.src_w = part_w, p.src_h = part_h;
+    const long long wide = static_cast<long long>(target_w) * part_h, tall = static_cast<long long>(target_h) * part_w;
+    if (target_w <= part_w && target_h <= part_h) { // shrunk, or cut at scale 1
+        if (wide >= tall) // as wide as the part's shape or wider: the width decides
+            p.scaled_w = target_w, p.scaled_h = static_cast<int>((wide + part_w - 1) / part_w);
+        else
+            p.scaled_h = target_h, p.scaled_w = static_cast<int>((tall + part_h - 1) / part_h);
+        p.scale = p.scaled_w == part_w && p.scaled_h == part_h ? 1 : 0;
+    } else {
+        p.scale = std::min(MAX_SCALE, std::max((target_w + part_w - 1) / part_w, (target_h + part_h - 1) / part_h));
+        p.scaled_w = part_w * p.scale, p.scaled_h = part_h * p.scale;
+    }
+    // Each way: what overhangs is cut at the end, what falls short is centred.
+    p.w = std::min(p.scaled_w, target_w), p.x = (target_w - p.w) / 2;
+    p.h = std::min(p.scaled_h, target_h), p.y = (target_h - p.h) / 2;
+    return p;
+}
+
+bool prepare_scaler(Scaler *s, int bytes, const Placement &p)
+{
+    if (bytes < 1 || bytes > 4 || p.w < 1 || p.h < 1 || p.src_w < 1 || p.src_h < 1 || p.scaled_w < 1 ||
+        p.scaled_h < 1)
         return false;
     s->bytes = bytes;
-    s->src_w = src_w, s->src_h = src_h, s->dst_w = dst_w, s->dst_h = dst_h;
-    s->whole = dst_w % src_w == 0 && dst_h % src_h == 0 && dst_w / src_w == dst_h / src_h ? dst_w / src_w : 0;
-    // NOTE: x * src / dst is the pixel whose span holds x's left edge; for a
-    // whole scale N it is x / N, so every block is exactly N x N.
-    s->column.resize(dst_w);
-    for (int x = 0; x < dst_w; ++x)
-        s->column[x] = static_cast<int>(static_cast<long long>(x) * src_w / dst_w);
-    s->row.resize(dst_h);
-    for (int y = 0; y < dst_h; ++y)
-        s->row[y] = static_cast<int>(static_cast<long long>(y) * src_h / dst_h);
-    prepare_groups(s);
+    s->dst_w = p.w, s->dst_h = p.h;
+    const int n = p.scaled_w / p.src_w;
+    s->whole = p.scaled_w % p.src_w == 0 && p.scaled_h == n * p.src_h ? n : 0;
+    // NOTE: x * src / scaled is the pixel whose span holds x's left edge; for
+    // a whole scale N it is x / N, so every block is exactly N x N.
+    s->column.resize(p.w);
+    for (int x = 0; x < p.w; ++x)
+        s->column[x] = static_cast<int>(static_cast<long long>(x) * p.src_w / p.scaled_w);
+    s->row.resize(p.h);
+    for (int y = 0; y < p.h; ++y)
+        s->row[y] = static_cast<int>(static_cast<long long>(y) * p.src_h / p.scaled_h);
+    if (s->whole) // a cut may end inside a block
+        s->blocks = p.w / s->whole, s->trail = p.w % s->whole;
+    prepare_groups(s, p.src_w);
     return true;
+}
+
+bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
+{
+    Placement whole{};
+    whole.w = whole.scaled_w = dst_w, whole.h = whole.scaled_h = dst_h;
+    whole.src_w = src_w, whole.src_h = src_h;
+    return prepare_scaler(s, bytes, whole);
 }
 
 namespace {
@@ -291,7 +330,10 @@ template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int sr
         if (s.whole == 1) {
             std::memcpy(dst, line(y), row_bytes);
         } else if (s.whole > 1) {
-            widen<Bytes>(line(y), s.src_w, s.whole, dst);
+            widen<Bytes>(line(y), s.blocks, s.whole, dst);
+            uint8_t *to = dst + static_cast<std::ptrdiff_t>(s.blocks) * s.whole * Bytes;
+            for (int k = 0; k < s.trail; ++k, to += Bytes)
+                put<Bytes>(to, line(y) + s.blocks * Bytes);
         } else if (s.loads && y + 3 < s.dst_h && s.row[y + 1] != from && s.row[y + 2] != s.row[y + 1] &&
                    s.row[y + 3] != s.row[y + 2]) { // four new rows at once
             narrow<Bytes, 4>(s, {line(y), line(y + 1), line(y + 2), line(y + 3)},

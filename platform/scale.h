@@ -3,29 +3,46 @@
 // place_frame() puts a w x h frame into a W x H target: at a whole scale N
 // (each frame pixel an exact N x N block), centred, or, when the target is
 // smaller than the frame, shrunk to the largest size of the frame's shape
-// that fits. A Scaler is made once per pair of sizes and then copies frames
-// of 1, 2, 3 or 4 bytes a pixel with no allocation and no per-pixel division.
+// that fits. cover_frame() fills the whole target with a part of the frame
+// instead, cutting what overhangs. A Scaler is made once per placement and
+// then copies frames of 1, 2, 3 or 4 bytes a pixel with no allocation and no
+// per-pixel division.
 #ifndef SCALE_H
 #define SCALE_H
 
 #include <cstdint>
 #include <vector>
 
+constexpr int MAX_SCALE = 16; // the largest whole scale: --scale's, and any target's
+
 struct Placement {
-    int x, y, w, h; // the frame's rectangle in the target
-    int scale;      // its whole scale; 0: shrunk to fit
+    int x, y, w, h; // the rectangle of the target drawn
+    int scale;      // the frame's whole scale; 0: another size
+    // What that rectangle shows: the frame's top-left src_w x src_h brought
+    // to scaled_w x scaled_h, of which the top-left w x h. place_frame()
+    // shows the whole frame, uncut.
+    int src_w, src_h;
+    int scaled_w, scaled_h;
 };
 
 // scale: the whole scale wanted, 0 for the largest that fits (at least 1
-// unless the target is smaller than the frame). The frame may lie partly
-// outside a target too small for the scale asked for; x and y are then negative.
+// unless the target is smaller than the frame, at most MAX_SCALE). The frame
+// may lie partly outside a target too small for the scale asked for; x and y
+// are then negative.
 Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale);
+
+// The frame's top-left part_w x part_h at the smallest whole scale that
+// covers the target, cut at the right and the bottom; a target inside the
+// part gets it shrunk just enough to cover it. Past MAX_SCALE the part is
+// shown at MAX_SCALE, centred where it falls short, and the rest is left.
+// NOTE: the cut goes where the streaks are that the unsmoothed edges feed.
+Placement cover_frame(int part_w, int part_h, int target_w, int target_h);
 
 struct Scaler {
     int bytes = 0;              // per pixel, 1 to 4
-    int src_w = 0, src_h = 0;   // the frame
-    int dst_w = 0, dst_h = 0;   // its size in the target
-    int whole = 0;              // dst = whole x src exactly; 0: any other size
+    int dst_w = 0, dst_h = 0;   // the rectangle it fills
+    int whole = 0;              // the placement's whole scale; 0: any other size
+    int blocks = 0, trail = 0;  // at a whole scale: a row's whole blocks, then the pixels of one more
     std::vector<int> column;    // per target column, its source column (any size)
     std::vector<int> row;       // per target row, its source row
     // Narrower than the frame, 2 or 4 bytes a pixel, where the processor has
@@ -38,12 +55,15 @@ struct Scaler {
     std::vector<uint8_t> picks; // per group, loads x 16
 };
 
-// Prepares s for frames of src_w x src_h to dst_w x dst_h, bytes a pixel;
-// false for sizes or depths it can't take (nothing below 1 x 1, or over 4 bytes).
+// Prepares s for frames shown as p says, bytes a pixel; false for sizes or
+// depths it can't take (nothing below 1 x 1, or over 4 bytes).
+bool prepare_scaler(Scaler *s, int bytes, const Placement &p);
+
+// The whole src_w x src_h frame brought to dst_w x dst_h.
 bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h);
 
-// Copies src (rows src_pitch bytes apart) to dst (rows dst_pitch bytes apart),
-// filling dst_w x dst_h pixels from dst on.
+// Copies what s shows of the frame at src (rows src_pitch bytes apart) to dst
+// (rows dst_pitch bytes apart), filling dst_w x dst_h pixels from dst on.
 void scale_frame(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch);
 
 #endif

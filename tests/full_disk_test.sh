@@ -1,7 +1,8 @@
 #!/bin/sh
-# full_disk_test.sh KVFMAKE KVFSHOW RECORDER OWN_PICTURES FONT FOLDER: the tools
-# writing onto a disk with no room for what they write. Each must fail with
-# the system's reason, keep the old file as it was and leave no partial file.
+# full_disk_test.sh KVFMAKE KVFSHOW RECORDER OWN_PICTURES MKPICTURES LOOKCHECK
+# FONT FOLDER: the tools writing onto a disk with no room for what they write.
+# Each must fail with the system's reason, keep the old file as it was and
+# leave no partial file; a tool's figures sent there are lost, and it says so.
 # The small disk is a tmpfs that the test mounts in a mount namespace of its
 # own (as root, or as a user through a user namespace); where that can't be
 # had, a file-size limit stands in for it. FOLDER holds the pictures the build made.
@@ -14,7 +15,7 @@ if [ -z "${FULL_DISK_MODE:-}" ]; then
     done
     FULL_DISK_MODE=limit exec "$0" "$@"
 fi
-kvfmake=$1 kvfshow=$2 recorder=$3 own=$4 font=$5 from=$6
+kvfmake=$1 kvfshow=$2 recorder=$3 own=$4 mkpictures=$5 lookcheck=$6 font=$7 from=$8
 work=$(mktemp -d)
 small=$work/small
 mkdir "$small" "$work/keep"
@@ -84,6 +85,13 @@ check recorder "couldn't write $small/frames/frame00001.bmp: $reason" frames/fra
 # ImageMagick's; under a file-size limit its working folder fails first)
 on_small_disk 500 "$own" img1.bmp img2.bmp img3.bmp img4.bmp "$small"
 check own-pictures "can't write img[12].bmp in " img1.bmp img2.bmp img3.bmp img4.bmp
+on_small_disk 500 "$mkpictures" "$small"
+check mkpictures "couldn't write $small/img[12].bmp: \(No space left on device\|File too large\); no picture was replaced" \
+    img1.bmp img2.bmp img3.bmp img4.bmp
+if [ "$mode" = tmpfs ]; then # its few hundred bytes are far below a file-size limit
+    on_small_disk 0 sh -c "exec \"\$0\" >\"$small/figures.txt\"" "$lookcheck"
+    check lookcheck "lookcheck: couldn't write to standard output: $reason"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "full_disk_test: ok"

@@ -1,55 +1,54 @@
 #!/bin/sh
 # host_test.sh OMSS FOLDER: the program as a screensaver, drawing into host
 # windows of several sizes on a 1280 x 720 display (run it under with-xvfb with
-# XVFB_SIZE=1280x720): where the frame lands, its scale (exact blocks), the
-# black around it, no keys read and no snapshots taken, and the end with status
-# 0 when the window is destroyed, on SIGTERM and on SIGINT; a window whose
-# size changes. FOLDER holds the pictures.
+# XVFB_SIZE=1280x720), showing the whole frame (--frame whole; saver_test.sh
+# holds the cover a screensaver shows unless told): where the frame lands, its
+# scale (exact blocks), the black around it, no keys read and no snapshots
+# taken, and the end with status 0 when the window is destroyed, on SIGTERM
+# and on SIGINT; a window whose size changes. FOLDER holds the pictures.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
-xhelper="/usr/bin/python3 $(cd "$(dirname "$0")" && pwd)/xhelper.py"
 NAME=host_test
 . "$(dirname "$0")/script_lib.sh"
 copy_pictures "$from"
 cd "$work"
 
-# SIZE: a white window of that size at 0,0, in $window; "destroy" on fd 3 ends it
-open_host() {
-    rm -f control
-    mkfifo control
-    $xhelper host "$1" <control >host.txt &
-    host=$!
-    exec 3>control
-    for _ in $(seq 1 50); do
-        window=$(head -n 1 host.txt)
-        [ -n "$window" ] && return 0
-        sleep 0.1
-    done
-    fail "no host window of $1"
-    exit 1
-}
-close_host() {
-    exec 3>&-
-    wait "$host" 2>/dev/null || true
-    host=
-}
-
 # PNG X Y W H SCALE: the frame at W x H from X, Y, in exact blocks of SCALE
-# (0: shrunk), and black everywhere else
+# (0: shrunk), and black everywhere else; true when it is, else the reason in $wrong
 frame_at() {
+    wrong=
     convert "$1" -crop "${4}x${5}+${2}+${3}" +repage frame.png
-    colours=$(identify -format '%k' frame.png)
-    [ "$colours" -gt 50 ] || fail "$label: the frame at $2,$3 shows $colours colours, not the effect"
+    colours=$(colours frame.png)
+    [ "$colours" -gt 50 ] || { wrong="the frame at $2,$3 shows $colours colours, not the effect"; return 1; }
     if [ "$6" -gt 1 ]; then
         convert frame.png -sample "$(($4 / $6))x$(($5 / $6))!" -sample "${4}x${5}!" blocks.png
         differ=$(compare -metric AE frame.png blocks.png null: 2>&1 || true)
-        [ "$differ" = 0 ] || fail "$label: not whole $6 x $6 blocks ($differ pixels differ)"
+        [ "$differ" = 0 ] || { wrong="not whole $6 x $6 blocks ($differ pixels differ)"; return 1; }
     fi
     border=$(convert "$1" -fill black -draw "rectangle $2,$3 $(($2 + $4 - 1)),$(($3 + $5 - 1))" -format '%[max]' info:)
-    [ "$border" = 0 ] || fail "$label: not black around the frame (brightest $border)"
+    [ "$border" = 0 ] || { wrong="not black around the frame (brightest $border)"; return 1; }
+}
+# SHOT X Y W H SCALE: the host window (SHOT "window") or the root window
+# shows the frame so, sooner or later: the first frames are the loading notice
+window_png() { xwd -silent -id "$window" 2>/dev/null | convert xwd:- shot.png 2>/dev/null; }
+root_png() { import -window root shot.png 2>/dev/null; }
+shows() {
+    "${1}_png" && frame_at shot.png "$2" "$3" "$4" "$5" "$6"
+}
+frame_shows() {
+    poll "$WAIT" shows "$@" || fail "$label: ${wrong:-no picture of the window}"
+}
+# The frame changes: the program has run a pass since the last shot.
+another_frame() {
+    cp shot.png before.png
+    poll "$WAIT" frame_changed || fail "$label: the frame stopped changing"
+}
+frame_changed() {
+    window_png && [ "$(compare -metric AE before.png shot.png null: 2>&1 || true)" != 0 ]
 }
 
+ended() { ! running "$pid"; }
 # HOW: ends the run (destroy, TERM or INT) and checks it ends with status 0
 end_by() {
     start=$(date +%s%N)
@@ -57,13 +56,10 @@ end_by() {
     destroy) echo destroy >&3 ;;
     *) kill "-$1" "$pid" ;;
     esac
-    for _ in $(seq 1 100); do # NOTE: it takes a frame or two; a loaded machine gets room
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.02
-    done
+    poll "$WAIT" ended # NOTE: it takes a frame or two
     took=$((($(date +%s%N) - start) / 1000000))
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "$label: still running two seconds after $1"
+    if running "$pid"; then
+        fail "$label: still running $WAIT s after $1"
         kill -KILL "$pid"
     fi
     status=0
@@ -79,16 +75,15 @@ while read -r size x y w h scale how end; do
     open_host "$size"
     rm -f omss*.bmp
     case $how in
-    window-id) "$omss" --window-id "$window" >out.txt 2>err.txt & ;;
-    root) XSCREENSAVER_WINDOW=$window "$omss" --root >out.txt 2>err.txt & ;;
+    window-id) "$omss" --window-id "$window" --frame whole >out.txt 2>err.txt & ;;
+    root) XSCREENSAVER_WINDOW=$window "$omss" --root --frame whole >out.txt 2>err.txt & ;;
     esac
     pid=$!
-    sleep 1.2
+    frame_shows window "$x" "$y" "$w" "$h" "$scale"
     xdotool windowfocus "$window" key s key Escape 2>/dev/null || true
-    sleep 0.5
-    xwd -silent -id "$window" | convert xwd:- shot.png
-    frame_at shot.png "$x" "$y" "$w" "$h" "$scale"
-    kill -0 "$pid" 2>/dev/null || fail "$label: Escape in the window ended the run"
+    another_frame
+    another_frame
+    running "$pid" || fail "$label: Escape in the window ended the run"
     [ -z "$(ls omss*.bmp 2>/dev/null)" ] || fail "$label: S took a snapshot"
     end_by "$end"
     [ ! -s err.txt ] || fail "$label: wrote to stderr: $(cat err.txt)"
@@ -104,24 +99,20 @@ EOF_SIZES
 # A host window whose size changes: the frame follows it.
 label="a window from 1280x720 to 500x400"
 open_host 1280x720
-"$omss" --window-id "$window" >out.txt 2>err.txt &
+"$omss" --window-id "$window" --frame whole >out.txt 2>err.txt &
 pid=$!
-sleep 1
+frame_shows window 160 88 960 544 2
 echo "resize 500x400" >&3
-sleep 0.5
-xwd -silent -id "$window" | convert xwd:- shot.png
+frame_shows window 10 64 480 272 1
 [ "$(identify -format '%wx%h' shot.png)" = 500x400 ] || fail "$label: the window did not change its size"
-frame_at shot.png 10 64 480 272 1
 end_by destroy
 close_host
 
 # --root with no XSCREENSAVER_WINDOW: the root window itself.
 label="the root window"
-env -u XSCREENSAVER_WINDOW "$omss" --root >out.txt 2>err.txt &
+env -u XSCREENSAVER_WINDOW "$omss" --root --frame whole >out.txt 2>err.txt &
 pid=$!
-sleep 1.2
-import -window root shot.png
-frame_at shot.png 160 88 960 544 2
+frame_shows root 160 88 960 544 2
 end_by TERM
 
 # A window that isn't there, or a bad XSCREENSAVER_WINDOW: one line, status 2.

@@ -56,6 +56,32 @@ TEST_F(Keyboard, FaceButtonKeysBecomeJoystickZeroPressesAndReleases)
     }
 }
 
+// A gamepad's face buttons as SDL numbers them, 0 to 3: bottom, right, left,
+// top. Each becomes the handheld's button in the same place, as on the page.
+TEST_F(Keyboard, GamepadFaceButtonsBecomeTheHandheldsInTheSamePlace)
+{
+    const struct {
+        Uint8 pad;
+        int button;
+    } buttons[] = {{0, 2}, {1, 1}, {2, 3}, {3, 0}}; // Cross, Circle, Square, Triangle
+    queued();
+    for (const auto &b : buttons) {
+        for (bool down : {true, false}) {
+            SDL_Event e = button_event(b.pad, down);
+            EXPECT_EQ(keyboard_as_controller(&e), 0) << "the pad's own event is dropped";
+            const std::vector<SDL_Event> events = queued();
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].type, down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP);
+            EXPECT_EQ(events[0].jbutton.button, b.button) << "pad button " << int(b.pad);
+            EXPECT_EQ(events[0].jbutton.state, down ? SDL_PRESSED : SDL_RELEASED);
+        }
+    }
+    // The shoulders, Select, Start, ...: the handheld's own mean nothing to the effect either.
+    const SDL_Event shoulder = button_event(4, true);
+    EXPECT_EQ(keyboard_as_controller(&shoulder), 1);
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
 {
     queued();

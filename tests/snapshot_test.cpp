@@ -1,5 +1,6 @@
 // End to end: the loading notice and snapshots, through the real SDL_main.
 #include "effect.h"
+#include "kvfont.h"
 #include "session.h"
 #include "support.h"
 

@@ -1,5 +1,7 @@
 // The tools, run as a user runs them.
+#include "flashes.h"
 #include "kvfont.h"
+#include "look_pictures.h"
 #include "looks.h"
 #include "support.h"
 
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -372,6 +376,7 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         {mkpictures + " --look", 2, "usage: mkpictures"},
         {mkpictures + " --look nope out", 2, "there is no look called \"nope\"\nusage: mkpictures"},
         {mkpictures + " out out", 2, "usage: mkpictures"},
+        {mkpictures + " way-folder", 1, "couldn't write way-folder/img3.bmp: it is a folder; no picture was replaced"},
         {mkpictures + " --help", 0, "usage: mkpictures [--look NAME] FOLDER"},
         {lookcheck + " -f 0", 2, "bad -f 0"},
         {lookcheck + " -s", 2, "-s needs a value"},
@@ -386,6 +391,40 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
         EXPECT_EQ(everything(), before) << c.command << " changed a file";
+    }
+}
+
+// What a tool writes on stdout is what it was run for: lost on a full disk, it
+// is a failure with a line on stderr, like any other write.
+TEST_F(Tools, EveryToolFailsWhenItsOutputIsLost)
+{
+    support::write_file("tiny.bdf", std::vector<uint8_t>(TINY_BDF, TINY_BDF + std::strlen(TINY_BDF)));
+    ASSERT_EQ(run(std::string(KVFMAKE) + " tiny.bdf 6 tiny.kvf").status, 0);
+    support::write_pictures();
+    std::filesystem::create_directories("frames");
+    const std::string kvfmake = KVFMAKE, kvfshow = KVFSHOW, recorder = RECORDER, own = OWN_PICTURES,
+                      mkpictures = MKPICTURES, lookcheck = LOOKCHECK, tools = TOOLS_DIR;
+    const std::string lost = ": couldn't write to standard output: No space left on device";
+    const struct {
+        std::string command, says;
+    } cases[] = {
+        {kvfmake + " --help", "kvfmake" + lost},
+        {kvfshow + " --help", "kvfshow" + lost},
+        {kvfshow + " tiny.kvf", "kvfshow" + lost},
+        {recorder + " --help", "recorder" + lost},
+        {recorder + " -f 4 -e 4 frames", "recorder" + lost},
+        {mkpictures + " --help", "mkpictures" + lost},
+        {lookcheck + " --help", "lookcheck" + lost},
+        {lookcheck + " -f 2", "lookcheck" + lost},
+        {own + " --help", "I/O error"}, // the shell's own words
+        {tools + "/sdl12-compat --help", "I/O error"},
+        {tools + "/mipsel-sysroot --help", "I/O error"},
+        {tools + "/make-docs --help", "I/O error"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run("(" + c.command + " >/dev/full)");
+        EXPECT_NE(r.status, 0) << c.command << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.command << "\n" << r.output;
     }
 }
 
@@ -490,7 +529,15 @@ TEST_F(Tools, OwnPicturesBringsPhotosIntoTheDriftsBandAsTheLooksStateIt)
         std::vector<uint8_t> calm = support::read_file("calm" + name), full = support::read_file("full" + name);
         ASSERT_EQ(calm.size(), 391734u) << name;
         ASSERT_EQ(full.size(), 391734u) << name;
-        looks::calm_levels(&full[54], looks::PICTURE_BYTES); // the pixels follow 54 bytes of headers
+        // The pixels follow 54 bytes of headers, rows bottom first: calm_levels takes them top first
+        // (in any order of the channels).
+        std::vector<uint8_t> pixels(looks::PICTURE_BYTES);
+        constexpr std::size_t ROW = looks::W * 3;
+        for (int y = 0; y < looks::H; ++y)
+            std::memcpy(&pixels[y * ROW], &full[54 + (looks::H - 1 - y) * ROW], ROW);
+        looks::calm_levels(pixels.data());
+        for (int y = 0; y < looks::H; ++y)
+            std::memcpy(&full[54 + (looks::H - 1 - y) * ROW], &pixels[y * ROW], ROW);
         EXPECT_EQ(calm, full) << name << ": own-pictures' levels are calm_levels', which the page uses";
     }
     support::SurfacePtr clear = support::own(SDL_LoadBMP("full/img4.bmp"));
@@ -498,6 +545,134 @@ TEST_F(Tools, OwnPicturesBringsPhotosIntoTheDriftsBandAsTheLooksStateIt)
     EXPECT_EQ(support::surface_rgb(clear.get(), 0, 0), (support::Rgb{0, 0, 0})) << "transparent parts add nothing";
     EXPECT_EQ(support::surface_rgb(clear.get(), 240, 136), (support::Rgb{0, 255, 0}));
     expect_visible_drift("calm");
+}
+
+// The sRGB byte of a grey of relative luminance y.
+uint8_t grey_of(double y)
+{
+    return static_cast<uint8_t>(std::lround(255 * (y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1 / 2.4) - 0.055)));
+}
+
+TEST(Flashes, CountOpposingChangesAsTheGuidelinesDefineThem)
+{
+    using support::Rgb;
+    const Rgb black{0, 0, 0}, white{255, 255, 255};
+    // Colour a from frame 0, switching with b every `every` frames.
+    const auto switching = [](Rgb a, Rgb b, int every) {
+        return std::function<Rgb(int)>([=](int t) { return t / every % 2 ? b : a; });
+    };
+    // Greys of luminance 0 up to 0.6 and back in steps of 0.075, turning every 8 frames.
+    const auto fading = [](int t) {
+        const int i = t % 16 < 8 ? t % 16 : 16 - t % 16;
+        const uint8_t v = grey_of(0.075 * i);
+        return Rgb{v, v, v};
+    };
+    const struct {
+        const char *what;
+        std::function<Rgb(int)> colour;
+        int w, h; // of the part at the top-left that changes; the rest stays black
+        int general, red; // opposing changes in the worst second
+    } cases[] = {
+        {"black and white, switching every 4 frames", switching(black, white, 4), 480, 272, 15, 0},
+        {"every 10 frames: three flashes, at the limit", switching(black, white, 10), 480, 272, 6, 0},
+        {"every 9 frames: seven changes in some second", switching(black, white, 9), 480, 272, 7, 0},
+        {"a fade with no step of 0.1, turning every 8 frames", fading, 480, 272, 8, 0},
+        {"greys less than 0.1 apart", switching(Rgb{128, 128, 128}, Rgb{150, 150, 150}, 4), 480, 272, 0, 0},
+        {"bright greys: the darker above 0.8", switching(Rgb{235, 235, 235}, white, 4), 480, 272, 0, 0},
+        {"80 x 46, just over a quarter of a region", switching(black, white, 4), 80, 46, 15, 0},
+        {"80 x 45, just under", switching(black, white, 4), 80, 45, 0, 0},
+        {"dim saturated red: a red flash, not a general one", switching(black, Rgb{90, 0, 0}, 4), 480, 272, 0, 15},
+        {"red with grey in it: not saturated", switching(black, Rgb{200, 100, 100}, 4), 480, 272, 15, 0},
+    };
+    std::vector<uint8_t> frame(looks::PICTURE_BYTES);
+    for (const auto &c : cases) {
+        flashes::Measure m;
+        flashes::start(m);
+        for (int t = 0; t <= 80; ++t) { // a second and a third: a whole second past any phase
+
+            const Rgb colour = c.colour(t);
+            for (int y = 0; y < looks::H; ++y)
+                for (int x = 0; x < looks::W; ++x) {
+                    const Rgb p = x < c.w && y < c.h ? colour : black;
+                    uint8_t *at = &frame[(static_cast<std::size_t>(y) * looks::W + x) * 3];
+                    at[0] = p.r, at[1] = p.g, at[2] = p.b;
+                }
+            flashes::add_frame(m, frame.data());
+        }
+        EXPECT_EQ(m.general.changes, c.general) << c.what;
+        EXPECT_EQ(m.red.changes, c.red) << c.what;
+    }
+}
+
+// lookcheck --flashes --goal in folder: the worst second's opposing changes,
+// general and red; its output and status are kept for the failure messages.
+std::array<int, 2> flashes_in(const std::string &folder, std::string &output, int &status)
+{
+    const Outcome r = run("cd " + folder + " && " + LOOKCHECK + " --flashes --goal");
+    output = r.output, status = r.status;
+    std::array<int, 2> changes = {-1, -1};
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::sscanf(line.c_str(), "general %d", &changes[0]);
+        std::sscanf(line.c_str(), "red %d", &changes[1]);
+    }
+    return changes;
+}
+
+// The cheap check of the four pictures in folder.
+bool check_says_flashing(const std::string &folder)
+{
+    support::SurfacePtr loaded[4] = {support::own(nullptr), support::own(nullptr), support::own(nullptr),
+                                     support::own(nullptr)};
+    SDL_Surface *pictures[4];
+    for (int i = 0; i < 4; ++i) {
+        loaded[i] = support::own(SDL_LoadBMP((folder + "/img" + std::to_string(i + 1) + ".bmp").c_str()));
+        if (!loaded[i] || loaded[i]->format->BitsPerPixel != 24)
+            return false;
+        pictures[i] = loaded[i].get();
+    }
+    return surfaces_flash(pictures);
+}
+
+TEST_F(Tools, WhatAPersonGetsWithoutAskingStaysUnderThreeFlashesAndWhatFlashesSaysSo)
+{
+    write_photos();
+    ASSERT_EQ(run("convert -size 480x272 xc:black black.png && convert -size 480x272 xc:white white.png").status, 0);
+    const std::string mkpictures = MKPICTURES, own = OWN_PICTURES;
+    const struct {
+        const char *folder;
+        std::string command; // makes the pictures in folder
+        bool flashes;
+    } cases[] = {
+        {"calm", mkpictures + " --look calm calm", false},
+        {"bold", mkpictures + " --look bold bold", false},
+        {"storm", mkpictures + " --look storm storm", true},
+        {"photos", own + " dark.jpg bright.png cloudy.png clear.png photos", false},
+        {"drawings", own + " bright.png bright.png bright.png bright.png drawings", false},
+        {"black", own + " black.png black.png black.png black.png black", false},
+        {"white", own + " white.png white.png white.png white.png white", false},
+        {"full-photos", own + " --full dark.jpg bright.png cloudy.png clear.png full-photos", true},
+        {"full-white", own + " --full white.png white.png white.png white.png full-white", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::create_directories(c.folder);
+        const Outcome made = run(c.command);
+        ASSERT_EQ(made.status, 0) << made.output;
+        const bool warned = made.output.find(looks::FLASH_WARNING) != std::string::npos;
+        EXPECT_EQ(warned, c.flashes) << made.output;
+        std::string output;
+        int status = 0;
+        const std::array<int, 2> changes = flashes_in(c.folder, output, status);
+        ASSERT_GE(changes[0], 0) << output;
+        ASSERT_GE(changes[1], 0) << output;
+        EXPECT_EQ(changes[0] > flashes::MOST_CHANGES || changes[1] > flashes::MOST_CHANGES, c.flashes) << output;
+        EXPECT_EQ(status, c.flashes ? 1 : 0) << "--goal: over the limit\n" << output;
+        EXPECT_EQ(check_says_flashing(c.folder), c.flashes) << "the cheap check";
+        if (const looks::Look *look = looks::find_look(c.folder)) {
+            EXPECT_EQ(look->flashes, c.flashes) << "the list of looks";
+        }
+    }
 }
 
 TEST_F(Tools, OwnPicturesTakesEveryNameAsItIsAndWritesOnlyItsFour)

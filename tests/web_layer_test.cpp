@@ -13,16 +13,13 @@
 #include <string>
 #include <vector>
 
-// The layer's calls, typed from the desktop's header as video.cpp was built with it.
-#define WEB_CALL(name) extern "C" decltype(::name) web_##name;
-WEB_CALL(SDL_GetError)
-WEB_CALL(SDL_ClearError)
-WEB_CALL(SDL_CreateRGBSurface)
-WEB_CALL(SDL_FreeSurface)
-WEB_CALL(SDL_MapRGB)
-WEB_CALL(SDL_RWFromFile)
-WEB_CALL(SDL_LoadBMP_RW)
-WEB_CALL(SDL_SaveBMP_RW)
+// The layer's calls, as renamed from its list, typed from the desktop's header
+// as video.cpp was built with it.
+#define WEB_LAYER(name, why) extern "C" decltype(::name) web_##name;
+#define WEB_KEPT(name, why)
+#include "sdl_calls.h"
+#undef WEB_LAYER
+#undef WEB_KEPT
 
 // The page's part, played by the test: a canvas that is always there, and
 // downloads that take every file unless offer_refusal says why not.

@@ -22,31 +22,33 @@ cd "$work"
 "$omss" >out.txt 2>err.txt &
 pid=$!
 
-win=$(timeout 20 xdotool search --sync --name '^omss$' | head -n 1) || fail "no omss window appeared"
+win=$(timeout 60 xdotool search --sync --name '^omss$' | head -n 1) || fail "no omss window appeared"
 xdotool windowfocus --sync "$win"
 
-shot() { xwd -silent -id "$win" | convert xwd:- "$1"; }
+shot() { xwd -silent -id "$win" 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
+# the window shows a frame that differs from first.png in more than 10,000 pixels
+moved_on() {
+    shot second.png || return 1
+    changed=$(compare -metric AE first.png second.png null: 2>&1 >/dev/null || true)
+    [ "${changed%% *}" -gt 10000 ] 2>/dev/null
+}
+# PNG: waits for frames to change from it: the program has run on since
+runs_on() {
+    cp "$1" first.png
+    poll "$WAIT" moved_on
+}
 shot first.png
-sleep 0.3
-shot second.png
 size=$(identify -format '%wx%h' first.png)
 [ "$size" = 480x272 ] || fail "the window is $size, not 480x272"
-changed=$(compare -metric AE first.png second.png null: 2>&1 >/dev/null || true)
-[ "${changed%% *}" -gt 10000 ] 2>/dev/null || fail "frames did not change (pixels differing: $changed)"
+runs_on first.png || fail "frames did not change (pixels differing: $changed)"
 
-for key in t o x; do
-    xdotool key "$key"
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null || fail "the program ended on a colour key"
+xdotool key t key o key x
+runs_on second.png && running "$pid" || fail "the program ended on a colour key"
 
 xdotool key s
-for _ in $(seq 1 50); do
-    [ -f omss1.bmp ] && [ "$(stat -c %s omss1.bmp)" -eq 391734 ] && break
-    sleep 0.1
-done
-[ -f omss1.bmp ] || fail "S wrote no omss1.bmp"
-[ "$(stat -c %s omss1.bmp)" -eq 391734 ] || fail "omss1.bmp is $(stat -c %s omss1.bmp) bytes, not 391734"
+whole() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
+poll "$WAIT" whole omss1.bmp ||
+    fail "S wrote no whole omss1.bmp ($(stat -c %s omss1.bmp 2>/dev/null || echo no) bytes, not 391734)"
 depth=$(identify -format '%[bit-depth]x%[channels] %wx%h' omss1.bmp)
 case "$depth" in
 8xsrgb*" 480x272" | 8xrgb*" 480x272") ;;
@@ -59,20 +61,14 @@ esac
 # holds 128, which motion alone would keep full.
 /usr/bin/python3 "$here/xhelper.py" busy "$win" 500 6 s 10 3 0.25 >busy.txt ||
     fail "the pointer's motion could not be sent: $(cat busy.txt)"
-for _ in $(seq 1 50); do
-    [ -f omss11.bmp ] && break
-    sleep 0.1
-done
-sleep 0.5
+poll "$WAIT" whole omss11.bmp || true
+runs_on second.png || true # a press still waiting would have its pass by now
 saved=$(ls omss*.bmp | wc -l)
 [ "$saved" -eq 11 ] || fail "ten presses of S under a busy pointer saved $((saved - 1)) snapshots ($(cat busy.txt))"
 
 xdotool key Escape
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Escape did not end the run"
+ended() { ! running "$pid"; }
+poll "$WAIT" ended || fail "Escape did not end the run"
 status=0
 wait "$pid" || status=$?
 pid=

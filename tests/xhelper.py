@@ -5,8 +5,8 @@
       moves the pointer in circles over WINDOW through XTEST, RATE motions a
       second for SECONDS, from one connection; meanwhile presses KEY COUNT
       times, the first LEAD seconds in, then every GAP seconds
-  host WIDTHxHEIGHT
-      maps a white top-level window of that size at 0,0, prints its id, takes
+  host WIDTHxHEIGHT [X Y]
+      maps a white top-level window of that size at 0,0 (or X,Y), prints its id, takes
       "resize WIDTHxHEIGHT" lines on stdin, and destroys it at "destroy" (or
       the end of stdin), then prints "destroyed"
   focus none|WINDOW
@@ -52,10 +52,10 @@ def busy(d, window, rate, seconds, key=None, count=0, lead=1.0, gap=0.25):
     print(f"{n} motions, {presses} presses in {time.monotonic() - start:.1f} s")
 
 
-def host(d, size):
+def host(d, size, x=0, y=0):
     width, height = (int(v) for v in size.split('x'))
     s = d.screen()
-    w = s.root.create_window(0, 0, width, height, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
+    w = s.root.create_window(x, y, width, height, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
                              background_pixel=s.white_pixel, override_redirect=True)
     w.map()
     d.sync()
@@ -82,7 +82,7 @@ def main():
         busy(d, window, rate, seconds, extra[0] if extra else None, int(extra[1]) if len(extra) > 1 else 0,
              float(extra[2]) if len(extra) > 2 else 1.0, float(extra[3]) if len(extra) > 3 else 0.25)
     elif command == 'host':
-        host(d, args[0])
+        host(d, args[0], *(int(v) for v in args[1:3]))
     elif command == 'focus':
         d.set_input_focus(X.NONE if args[0] == 'none' else int(args[0], 0), X.RevertToNone, X.CurrentTime)
         d.sync()

@@ -3,12 +3,14 @@
 # from the programs: line the README gives (run it under with-xvfb with
 # XVFB_SIZE=1280x720). The daemon starts no saver as root, so as root the
 # daemon runs as the unprivileged user nobody, with a home of its own; the test
-# blanks the screen, finds the program drawing in the daemon's window, and
-# unblanks: the daemon ends the program. FOLDER holds the pictures.
+# blanks the screen, finds the program covering the daemon's window with the
+# effect, and unblanks: the daemon ends the program. FOLDER holds the pictures.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
-home=$(mktemp -d)
+NAME=xscreensaver_test
+. "$(dirname "$0")/script_lib.sh"
+home=$work
 daemon=
 as_user=
 if [ "$(id -u)" -eq 0 ]; then
@@ -46,35 +48,28 @@ user() {
 
 user xscreensaver --no-splash --verbose >"$home/log" 2>&1 &
 daemon=$!
-for _ in $(seq 1 100); do
-    user xscreensaver-command -time >/dev/null 2>&1 && break
-    sleep 0.1
-done
+answers() { user xscreensaver-command -time >/dev/null 2>&1; }
+poll "$WAIT" answers || true # -activate below says it if not
 user xscreensaver-command -activate >/dev/null 2>&1 || fail "the daemon did not take -activate"
 
 # "forked "... --root ..." in pid N on window 0x..."
 pid=
-for _ in $(seq 1 100); do
+forked() {
     pid=$(sed -n 's/.*forked ".*omss --root.*" in pid \([0-9]*\) on window.*/\1/p' "$home/log" | head -n 1)
-    [ -n "$pid" ] && break
-    sleep 0.1
-done
+    [ -n "$pid" ]
+}
+poll "$WAIT" forked || true
 [ -n "$pid" ] || fail "the daemon did not start omss"
-sleep 1.5
-kill -0 "$pid" 2>/dev/null || fail "omss (pid $pid) did not keep running"
-import -window root "$home/shot.png"
-convert "$home/shot.png" -crop 960x544+160+88 +repage "$home/frame.png"
-colours=$(identify -format '%k' "$home/frame.png")
-[ "$colours" -gt 50 ] || fail "the blanked screen shows $colours colours, not the effect"
-border=$(convert "$home/shot.png" -fill black -draw 'rectangle 160,88 1119,631' -format '%[max]' info:)
-[ "$border" = 0 ] || fail "not black around the frame (brightest $border)"
+covering() {
+    kill -0 "$pid" 2>/dev/null || fail "omss (pid $pid) did not keep running"
+    import -window root "$home/shot.png" && covered "$home/shot.png"
+}
+poll "$WAIT" covering || fail "the blanked screen is not covered with the effect:" \
+    "$(convert "$home/shot.png" -format '%k colours, mean %[fx:mean]' info:)"
 
 user xscreensaver-command -deactivate >/dev/null 2>&1 || fail "the daemon did not take -deactivate"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "omss (pid $pid) still runs after unblanking"
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+poll "$WAIT" gone || fail "omss (pid $pid) still runs after unblanking"
 user xscreensaver-command -exit >/dev/null 2>&1 || true
 wait "$daemon" 2>/dev/null || true
 daemon=

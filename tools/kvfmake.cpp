@@ -116,7 +116,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return finish_output("kvfmake", 0);
     }
     if (argc != 4)
         return usage();

@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return finish_output("kvfshow", 0);
     }
     if (argc < 2 || argc > 4)
         return usage();
@@ -112,5 +112,5 @@ int main(int argc, char *argv[])
         return 1;
     const bool ok = argc < 3 || render(font, argv[2], argc == 4 ? argv[3] : SAMPLE);
     SDL_FreeFont(font);
-    return ok ? 0 : 1;
+    return finish_output("kvfshow", ok ? 0 : 1); // what it tells is its result
 }

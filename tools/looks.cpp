@@ -2,15 +2,18 @@
 // of a person's own pictures. No SDL here (see looks.h).
 #include "looks.h"
 
+#include "flashes.h"
+
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace looks {
 
 const Look list[LOOKS] = {
-    {"calm", "ripples, streams, waves and a colour wheel; each drift shows in seconds"},
-    {"bold", "a disc, a target, stripes and a star with hard edges; shapes show longest"},
-    {"storm", "the first pictures at full range: a flicker in which no drift shows"},
+    {"calm", "ripples, streams, waves and a colour wheel; each drift shows in seconds", false},
+    {"bold", "a disc, a target, stripes and a star with hard edges; shapes show longest", false},
+    {"storm", "the first pictures at full range: a flicker in which no drift shows", true},
 };
 
 namespace {
@@ -122,14 +125,16 @@ uint8_t full(double v, int, int)
     return static_cast<uint8_t>(std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255));
 }
 
+// The ordered dither of the calm band, over 4 x 4 pixels: [y & 3][x & 3].
+constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
 // The calm band: 0 to 1 as 0, 1 or 2, ordered-dithered over 4 x 4 pixels, so
 // that a small patch adds 1.6 times the value on average. A picture of mean
 // 0.5 then adds 0.8 of a level a frame, a little under the one the drift
 // takes from the other two channels: they fall slowly, the drift stays deep.
 uint8_t calm(double v, int x, int y)
 {
-    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    const double t = (bayer[y & 3][x & 3] + 0.5) / 16;
+    const double t = (BAYER[y & 3][x & 3] + 0.5) / 16;
     const int level = static_cast<int>(std::floor(std::fmin(1.0, std::fmax(0.0, v)) * 1.6 + t));
     return static_cast<uint8_t>(level > 2 ? 2 : level);
 }
@@ -173,16 +178,59 @@ bool make_look(const char *name, uint8_t *const pictures[4])
     return true;
 }
 
-void calm_levels(uint8_t *bytes, std::size_t n)
+void calm_levels(uint8_t *picture)
 {
+    constexpr uint64_t n = PICTURE_BYTES;
     uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i)
-        sum += bytes[i];
-    const uint64_t m = sum > n ? sum : n, twice_n = 2 * static_cast<uint64_t>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint64_t v = bytes[i] * twice_n;
-        bytes[i] = static_cast<uint8_t>(v < m ? 0 : v >= 3 * m ? 2 : 1);
+        sum += picture[i];
+    const uint64_t m = sum > n ? sum : n;
+    // For each place in the dither: the least 256 v n that becomes 1, and 2.
+    uint64_t one[16], two[16];
+    for (int b = 0; b < 16; ++b) {
+        one[b] = 10 * m * static_cast<uint64_t>(31 - 2 * b);
+        two[b] = b >= 6 ? 10 * m * static_cast<uint64_t>(63 - 2 * b) : UINT64_MAX;
     }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c, ++picture) {
+                const int b = BAYER[y & 3][x & 3];
+                const uint64_t v = *picture * 256 * n;
+                *picture = static_cast<uint8_t>((v >= one[b]) + (v >= two[b]));
+            }
+}
+
+bool pictures_flash(const PictureBytes pictures[4])
+{
+    // The least part of a region whose change is the region's: more than a quarter of it.
+    constexpr int BOX_W = flashes::REGION_W / 2, BOX_H = (flashes::REGION_H + 1) / 2;
+    static_assert(4 * BOX_W * BOX_H > flashes::REGION_W * flashes::REGION_H, "more than a quarter");
+    static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
+    // Twice a pixel's steps of the four pictures, summed over the rectangle
+    // from the top-left to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
+    constexpr int TABLE_W = W + 1;
+    std::vector<uint32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
+    const auto step = [](unsigned v) { return v < 128 ? v : 256 - v; }; // the short way round the wrap
+    for (int y = 0; y < H; ++y) {
+        uint32_t row = 0;
+        for (int x = 0; x < W; ++x) {
+            for (int i = 0; i < 4; ++i) {
+                const PictureBytes &p = pictures[i];
+                const uint8_t *pixel = p.pixels + y * p.pitch + 3 * x;
+                row += 2 * step(pixel[p.red]) + 2 * step(pixel[p.green]) + step(pixel[p.blue]);
+            }
+            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
+            sums[at] = sums[at - TABLE_W] + row;
+        }
+    }
+    constexpr uint32_t LEAST = 2 * FLASH_STEP * 4 * BOX_W * BOX_H; // the sum of FLASH_STEP in every picture
+    for (int y = 0; y + BOX_H <= H; ++y)
+        for (int x = 0; x + BOX_W <= W; ++x) {
+            const uint32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + BOX_H * TABLE_W;
+            if (bottom[BOX_W] - bottom[0] - top[BOX_W] + top[0] >= LEAST)
+                return true;
+        }
+    return false;
 }
 
 } // namespace looks

@@ -12,6 +12,10 @@
 // Plain C++17 on plain buffers, no SDL: mkpictures writes them as BMPs and
 // the page can compile the same file. A picture is 480 x 272 pixels, rows
 // top first, each pixel 3 bytes: red, green, blue.
+//
+// Pictures that add much each frame make the whole screen jump, and flash
+// (lookcheck --flashes measures it): pictures_flash() tells them, cheaply,
+// and FLASH_WARNING is what everything that shows them says first.
 #ifndef TOOLS_LOOKS_H
 #define TOOLS_LOOKS_H
 
@@ -26,7 +30,16 @@ constexpr std::size_t PICTURE_BYTES = static_cast<std::size_t>(W) * H * 3;
 struct Look {
     const char *name;
     const char *about; // one line, for a usage text
+    bool flashes;      // its pictures flash: what lists it says so (tools_test holds it true)
 };
+
+// The one line said before pictures that flash are shown: by the program,
+// mkpictures, own-pictures (which reads it from here) and the page.
+constexpr const char *FLASH_WARNING = "warning: these pictures flash more than three times a second, which can "
+                                      "trigger seizures in people with photosensitive epilepsy";
+
+// What a list of the looks says under a look that flashes.
+constexpr const char *FLASHES = "it flashes: a risk for people with photosensitive epilepsy";
 
 // The looks, the default first.
 constexpr int LOOKS = 3;
@@ -40,13 +53,45 @@ const Look *find_look(const char *name);
 // look, and then writes nothing. The same name gives the same bytes.
 bool make_look(const char *name, uint8_t *const pictures[4]);
 
-// Brings a full-range picture (any number of bytes, each a channel of a
-// pixel) into the band in which the drift shows, keeping its shapes and
-// colours: with m the mean of all its bytes (at least 1), a byte becomes 0
-// below m / 2, 2 from 3m / 2 up, and 1 in between. Exactly, in integers,
-// with S the sum of the n bytes and M = max(S, n): v becomes 0 when
-// 2vn < M, 2 when 2vn >= 3M, else 1. tools/own-pictures does the same.
-void calm_levels(uint8_t *bytes, std::size_t n);
+// Brings a full-range picture (PICTURE_BYTES) into the band in which the
+// drift shows, keeping its shapes and colours: the calm look's levels, with
+// the picture's mean byte m (at least 1) as their middle and twice m as their
+// top, ordered-dithered over 4 x 4 pixels as the calm look is. Exactly, in
+// integers, with S the sum of the n bytes, M = max(S, n) and b the dither's
+// value at the pixel (0 to 15, BAYER): v becomes 1 when 256vn >= 10M(31 - 2b),
+// 2 when also b >= 6 and 256vn >= 10M(63 - 2b), else 0. A patch at the mean
+// then adds 0.8 of a level a frame, as the calm look's do, so the channels
+// that are not the drift's fall slowly away from the wrap; undithered levels
+// of a broad flat part stay on it together, and flicker as they start.
+// tools/own-pictures does the same.
+void calm_levels(uint8_t *picture);
+
+// Four pictures as pictures_flash() reads them: each its top-left 480 x 272
+// pixels, rows pitch bytes apart, each pixel 3 bytes with red, green and
+// blue at the offsets given.
+struct PictureBytes {
+    const uint8_t *pixels;
+    std::size_t pitch;
+    int red, green, blue;
+};
+
+// A picture as looks.h lays it out.
+inline PictureBytes plain_picture(const uint8_t *picture)
+{
+    return {picture, static_cast<std::size_t>(W) * 3, 0, 1, 2};
+}
+
+// Whether the effect flashes on these four pictures: whether, over some
+// 80 x 46 pixels (just over a quarter of a region a third of the screen wide
+// and high, the least that makes it flash), they add on average FLASH_STEP
+// levels a frame or more, counting red and green in full and blue by half,
+// each byte v as the least way round its wrap (v or 256 - v). Measured with
+// lookcheck --flashes on pictures of one colour, whose whole screen moves as
+// one: red or green alone of 9 a frame, blue of 24 and a grey of 6 go over
+// three flashes a second, 8, 16 and 5 stay under; the calm band adds at most
+// 5. About 2 ms.
+constexpr int FLASH_STEP = 6;
+bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks
 

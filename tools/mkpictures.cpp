@@ -3,6 +3,9 @@
 // Usage: mkpictures [--look NAME] FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula (looks.cpp), so
 // every build makes the same bytes. The default look is the first, "calm".
+// Pictures that flash (storm's) get the warning on stderr; the status stays 0.
+// All four are replaced or none is.
+#include "look_pictures.h"
 #include "looks.h"
 #include "new_file.h"
 
@@ -10,9 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -22,31 +23,53 @@ int usage(std::FILE *to, int status)
                      "  writes a look's img1.bmp to img4.bmp into FOLDER; the looks (default %s):\n",
                  looks::list[0].name);
     for (const looks::Look &look : looks::list)
+    {
         std::fprintf(to, "  %-6s %s\n", look.name, look.about);
+        if (look.flashes)
+            std::fprintf(to, "         (%s)\n", looks::FLASHES);
+    }
     return status;
 }
 
-bool write_picture(const std::string &path, const uint8_t *rgb)
+// Writes the four pictures, each whole beside its old one, then renames all
+// into place: all four are replaced, or (but for a rename that fails, which
+// is said) none is.
+bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
 {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurface(SDL_SWSURFACE, looks::W, looks::H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0),
-        SDL_FreeSurface);
-    if (!surface) {
-        std::fprintf(stderr, "mkpictures: couldn't create a %dx%d surface: %s\n", looks::W, looks::H, SDL_GetError());
-        return false;
-    }
-    for (int y = 0; y < looks::H; ++y) {
-        Uint8 *row = static_cast<Uint8 *>(surface->pixels) + y * surface->pitch;
-        for (int x = 0; x < looks::W; ++x, rgb += 3) {
-            const Uint32 v = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
-            row[3 * x] = static_cast<Uint8>(v), row[3 * x + 1] = static_cast<Uint8>(v >> 8),
-                    row[3 * x + 2] = static_cast<Uint8>(v >> 16);
+    NewFile files[4];
+    std::string error;
+    int begun = 0;
+    for (; begun < 4; ++begun) {
+        const std::string path = folder + "/img" + std::to_string(begun + 1) + ".bmp";
+        if (!begin_file(files[begun], path, error)) {
+            std::fprintf(stderr, "mkpictures: couldn't write %s: %s; no picture was replaced\n", path.c_str(),
+                         error.c_str());
+            break;
         }
     }
-    std::string error;
-    if (!save_bmp_file(surface.get(), path, error)) {
-        std::fprintf(stderr, "mkpictures: couldn't write %s: %s\n", path.c_str(), error.c_str());
+    bool written = begun == 4;
+    for (int i = 0; written && i < 4; ++i) {
+        written = write_bmp(pictures[i], files[i], error);
+        if (!written)
+            std::fprintf(stderr, "mkpictures: couldn't write %s: %s; no picture was replaced\n",
+                         files[i].path.c_str(), error.c_str());
+    }
+    if (!written) {
+        for (int i = 0; i < begun; ++i)
+            drop_file(files[i]);
         return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!place_file(files[i], error)) {
+            const std::string replaced = i == 0   ? "no picture was replaced"
+                                         : i == 1 ? "only img1.bmp was replaced"
+                                                  : "only img1.bmp to img" + std::to_string(i) + ".bmp were replaced";
+            std::fprintf(stderr, "mkpictures: couldn't move %s into place: %s; %s\n", files[i].path.c_str(),
+                         error.c_str(), replaced.c_str());
+            for (int j = i + 1; j < 4; ++j)
+                drop_file(files[j]);
+            return false;
+        }
     }
     return true;
 }
@@ -58,7 +81,7 @@ int main(int argc, char *argv[])
     const char *name = looks::list[0].name, *folder = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
-            return usage(stdout, 0);
+            return finish_output("mkpictures", usage(stdout, 0));
         if (std::strcmp(argv[i], "--look") == 0 && i + 1 < argc) {
             name = argv[++i];
             if (!looks::find_look(name)) {
@@ -73,14 +96,15 @@ int main(int argc, char *argv[])
     }
     if (!folder)
         return usage(stderr, 2);
-    std::vector<uint8_t> bytes(4 * looks::PICTURE_BYTES);
-    uint8_t *const pictures[4] = {&bytes[0], &bytes[looks::PICTURE_BYTES], &bytes[2 * looks::PICTURE_BYTES],
-                                  &bytes[3 * looks::PICTURE_BYTES]};
-    if (!looks::make_look(name, pictures))
-        return usage(stderr, 2);
-    for (int i = 0; i < 4; ++i) {
-        if (!write_picture(std::string(folder) + "/img" + std::to_string(i + 1) + ".bmp", pictures[i]))
-            return 1;
+    SDL_Surface *pictures[4];
+    if (!make_look_pictures(name, pictures)) {
+        std::fprintf(stderr, "mkpictures: %s\n", SDL_GetError());
+        return 1;
     }
-    return 0;
+    if (surfaces_flash(pictures))
+        std::fprintf(stderr, "mkpictures: %s\n", looks::FLASH_WARNING);
+    const bool written = write_pictures(folder, pictures);
+    for (SDL_Surface *picture : pictures)
+        SDL_FreeSurface(picture);
+    return written ? 0 : 1;
 }

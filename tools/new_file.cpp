@@ -3,6 +3,7 @@
 #include "new_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -56,7 +57,7 @@ bool begin_file(NewFile &f, const std::string &path, std::string &error)
     return true;
 }
 
-bool finish_file(NewFile &f, std::string &error)
+bool complete_file(NewFile &f, std::string &error)
 {
     // NOTE: a full disk often shows only here, when the buffer is flushed.
     bool ok = std::fflush(f.file) == 0 && !std::ferror(f.file) && fsync(fileno(f.file)) == 0;
@@ -64,13 +65,36 @@ bool finish_file(NewFile &f, std::string &error)
     if (std::fclose(f.file) != 0 && ok)
         ok = false, saved = errno;
     f.file = nullptr;
-    if (ok && std::rename(f.temp.c_str(), f.path.c_str()) != 0)
-        ok = false, saved = errno;
     if (!ok) {
         error = saved ? std::strerror(saved) : "write error";
         unlink(f.temp.c_str());
     }
     return ok;
+}
+
+bool place_file(NewFile &f, std::string &error)
+{
+    if (std::rename(f.temp.c_str(), f.path.c_str()) == 0)
+        return true;
+    error = std::strerror(errno);
+    unlink(f.temp.c_str());
+    return false;
+}
+
+bool finish_file(NewFile &f, std::string &error)
+{
+    return complete_file(f, error) && place_file(f, error);
+}
+
+int finish_output(const char *tool, int status)
+{
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "%s: couldn't write to standard output: %s\n", tool,
+                 error ? std::strerror(error) : "write error");
+    return 1;
 }
 
 void drop_file(NewFile &f)

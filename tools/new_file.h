@@ -30,12 +30,28 @@ bool begin_file(NewFile &f, const std::string &path, std::string &error);
 // then and whatever was at path stays.
 bool finish_file(NewFile &f, std::string &error);
 
+// finish_file in two steps, for a set of files that are replaced together:
+// complete_file flushes the file to the disk and closes it, place_file
+// renames it over path. Each returns false, with the reason in error, having
+// removed the temporary file.
+bool complete_file(NewFile &f, std::string &error);
+bool place_file(NewFile &f, std::string &error);
+
 // Removes the temporary file, unfinished.
 void drop_file(NewFile &f);
 
-// Saves surface as a BMP at path that way (new_bmp.cpp). Returns false, with
-// the reason in error (the system's when the disk failed, else SDL's), when it can't.
+// Writes surface as a BMP into the begun file f and completes it (new_bmp.cpp).
+// Returns false, with the reason in error (the system's when the disk
+// failed, else SDL's), having removed the temporary file.
 struct SDL_Surface;
+bool write_bmp(SDL_Surface *surface, NewFile &f, std::string &error);
+
+// Saves surface as a BMP at path that way: begin_file, write_bmp, place_file.
 bool save_bmp_file(SDL_Surface *surface, const std::string &path, std::string &error);
+
+// Flushes standard output, where a tool's results go: when they are lost (a
+// full disk, a closed pipe) that is a failure, with one line on stderr
+// naming the tool. Returns status, or 1 then.
+int finish_output(const char *tool, int status);
 
 #endif

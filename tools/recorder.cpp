@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
         }
         if (flag == "--help" || flag == "-h") {
             std::fputs(USAGE, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return finish_output("recorder", 0);
         }
         if (i + 1 == argc) {
             std::fprintf(stderr, "recorder: %s needs a value\n", argv[i]);
@@ -168,5 +168,5 @@ int main(int argc, char *argv[])
             std::printf(", %d older frames after them removed", removed);
         std::printf("\n");
     }
-    return status;
+    return finish_output("recorder", status);
 }

@@ -1,58 +1,56 @@
-// check-imports.mjs: holds the page's module to web.h's two lists of SDL calls.
+// check-imports.mjs: holds the page's module to sdl_calls.h's list of SDL calls.
 //
-//   node check-imports.mjs web.h video.cpp omss.js omss.wasm
+//   node check-imports.mjs sdl_calls.h video.cpp omss.js omss.wasm
 //
 // Fails (status 1, one line for each fault) when the module takes an SDL call
-// from Emscripten's JavaScript that web.h doesn't list as Emscripten's own
+// from Emscripten's JavaScript that the list doesn't name as Emscripten's own
 // (a call the layer should supply, or one to list there with its reason),
 // takes one of the layer's own from there (video.cpp's wasn't linked), no
-// longer takes one listed as Emscripten's, or when the layer's list and
+// longer takes one listed as Emscripten's, or when the layer's entries and
 // video.cpp's definitions differ. Emscripten names the module's imports
 // with short letters in an optimised build: the JavaScript's import object
 // says which function each letter is, and an import it doesn't name fails too,
 // so that a change in Emscripten's output can't let the check pass unseen.
 import { readFileSync } from 'node:fs';
 
-const [headerFile, layerFile, jsFile, wasmFile] = process.argv.slice(2);
+const [listFile, layerFile, jsFile, wasmFile] = process.argv.slice(2);
 if (!wasmFile) {
-    console.error('usage: node check-imports.mjs web.h video.cpp omss.js omss.wasm');
+    console.error('usage: node check-imports.mjs sdl_calls.h video.cpp omss.js omss.wasm');
     process.exit(2);
 }
 
-// The names in web.h's list [title] ... [end]: one "//   SDL_Name  why" a line.
-function listed(header, title) {
-    const start = header.indexOf(`// [${title}]`);
-    const end = header.indexOf('// [end]', start);
-    if (start < 0 || end < 0)
-        throw new Error(`${headerFile} has no list "[${title}]" ... "[end]"`);
-    const names = [];
-    for (const line of header.slice(start, end).split('\n').slice(1)) {
-        const entry = /^\/\/\s+(SDL_\w+)(\s+\S.*)?$/.exec(line);
+// The list's entries, WEB_LAYER(SDL_Name, "why") or WEB_KEPT(SDL_Name, "why")
+// at the start of a line: the names of each kind.
+function entries(list) {
+    const names = { WEB_LAYER: new Set(), WEB_KEPT: new Set() };
+    list.split('\n').forEach((line, i) => {
+        if (!/^WEB_/.test(line))
+            return;
+        const entry = /^(WEB_LAYER|WEB_KEPT)\((SDL_\w+)\s*(?:,\s*"((?:[^"\\]|\\.)*)")?/.exec(line);
         if (!entry)
-            continue;
-        if (!entry[2])
-            throw new Error(`${headerFile}: ${entry[1]} in "[${title}]" gives no reason`);
-        names.push(entry[1]);
-    }
-    if (names.length === 0)
-        throw new Error(`${headerFile}'s list "[${title}]" names no call`);
+            throw new Error(`${listFile}:${i + 1}: not an entry WEB_LAYER(SDL_Name, "why") or WEB_KEPT(...): ${line}`);
+        if (!entry[3])
+            throw new Error(`${listFile}: ${entry[2]} in ${entry[1]} gives no reason`);
+        names[entry[1]].add(entry[2]);
+    });
+    for (const [kind, set] of Object.entries(names))
+        if (set.size === 0)
+            throw new Error(`${listFile} has no ${kind} entry`);
     return names;
 }
 
 const faults = [];
 try {
-    const header = readFileSync(headerFile, 'utf8');
-    const layer = new Set(listed(header, 'layer'));
-    const kept = new Set(listed(header, 'emscripten'));
+    const { WEB_LAYER: layer, WEB_KEPT: kept } = entries(readFileSync(listFile, 'utf8'));
 
     const defined = new Set([...readFileSync(layerFile, 'utf8').matchAll(/^extern "C"[^(\n]*\b(SDL_\w+)\s*\(/gm)]
         .map(m => m[1]));
     for (const name of defined)
         if (!layer.has(name))
-            faults.push(`video.cpp defines ${name}, which web.h's list of the layer's calls leaves out`);
+            faults.push(`video.cpp defines ${name}, which has no WEB_LAYER entry in sdl_calls.h`);
     for (const name of layer)
         if (!defined.has(name))
-            faults.push(`web.h lists ${name} as the layer's, but video.cpp doesn't define it`);
+            faults.push(`sdl_calls.h lists ${name} as the layer's, but video.cpp doesn't define it`);
 
     // The import object: var asmLibraryArg = {"a": _SDL_PollEvent, ...} (wasmImports in later Emscriptens).
     const js = readFileSync(jsFile, 'utf8');
@@ -78,11 +76,11 @@ try {
             faults.push(`the module takes ${name} from Emscripten's JavaScript: video.cpp's wasn't linked in`);
         else if (!kept.has(name))
             faults.push(`the module takes ${name} from Emscripten's JavaScript: define it in video.cpp, or ` +
-                        `list it in web.h among Emscripten's own with the reason`);
+                        `list it in sdl_calls.h as Emscripten's own with the reason`);
     }
     for (const name of kept)
         if (!imported.has(name))
-            faults.push(`web.h lists ${name} as Emscripten's, but the module no longer takes it`);
+            faults.push(`sdl_calls.h lists ${name} as Emscripten's, but the module no longer takes it`);
 } catch (error) {
     faults.push(error.message);
 }

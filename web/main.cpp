@@ -68,21 +68,51 @@ bool write_pictures(const Uint8 *const rgb[PICTURES])
     return true;
 }
 
-// Computes the look at index (of looks::list) and writes its pictures.
-bool write_look(int index)
+// The pictures of a look, or one's own, ready to be written.
+struct Pictures {
+    std::unique_ptr<Uint8[]> bytes;
+    const Uint8 *picture[PICTURES];
+};
+
+// Whether the pictures flash (looks.h): then, unless the person has gone on
+// past the warning, they are not used, and the page shows it.
+bool flash(const Pictures &p)
+{
+    looks::PictureBytes pictures[PICTURES];
+    for (int i = 0; i < PICTURES; ++i)
+        pictures[i] = looks::plain_picture(p.picture[i]);
+    return looks::pictures_flash(pictures);
+}
+
+// Writes the pictures and has the effect start again from them: 0; 1 when
+// they flash and go_on is 0, having written nothing; -1 having said why on stderr.
+int use(const Pictures &p, int go_on)
+{
+    if (!go_on && flash(p))
+        return 1;
+    if (!write_pictures(p.picture))
+        return -1;
+    pictures_waiting = true;
+    return 0;
+}
+
+// Computes the look at index (of looks::list) into p; false having said why on stderr.
+bool compute_look(int index, Pictures &p)
 {
     if (index < 0 || index >= looks::LOOKS) {
         std::fprintf(stderr, "omss: there is no look %d; the looks are 0 to %d\n", index, looks::LOOKS - 1);
         return false;
     }
-    std::unique_ptr<Uint8[]> bytes(new (std::nothrow) Uint8[PICTURES * looks::PICTURE_BYTES]);
-    if (!bytes) {
+    p.bytes.reset(new (std::nothrow) Uint8[PICTURES * looks::PICTURE_BYTES]);
+    if (!p.bytes) {
         std::fprintf(stderr, "omss: no memory to make the look %s\n", looks::list[index].name);
         return false;
     }
-    Uint8 *const pictures[PICTURES] = {&bytes[0], &bytes[looks::PICTURE_BYTES], &bytes[2 * looks::PICTURE_BYTES],
-                                       &bytes[3 * looks::PICTURE_BYTES]};
-    return looks::make_look(looks::list[index].name, pictures) && write_pictures(pictures);
+    Uint8 *const pictures[PICTURES] = {&p.bytes[0], &p.bytes[looks::PICTURE_BYTES],
+                                       &p.bytes[2 * looks::PICTURE_BYTES], &p.bytes[3 * looks::PICTURE_BYTES]};
+    for (int i = 0; i < PICTURES; ++i)
+        p.picture[i] = pictures[i];
+    return looks::make_look(looks::list[index].name, pictures);
 }
 
 } // namespace
@@ -118,47 +148,56 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_look_about(int index)
     return index >= 0 && index < looks::LOOKS ? looks::list[index].about : nullptr;
 }
 
-// Makes img1.bmp to img4.bmp of the look at index of looks::list and has the
-// effect start again from them. Returns 0, or -1 having said why on stderr.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_use_look(int index)
+// The line the page shows before pictures that flash, and in the looks that do.
+extern "C" EMSCRIPTEN_KEEPALIVE const char *web_flash_warning()
 {
-    if (!write_look(index))
-        return -1;
-    pictures_waiting = true;
-    return 0;
+    return looks::FLASH_WARNING;
+}
+
+// Whether the effect is drawing from its pictures (not starting, nor ended).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_drawing()
+{
+    return img[PICTURES - 1] != nullptr;
+}
+
+// Makes img1.bmp to img4.bmp of the look at index of looks::list and has the
+// effect start again from them. Returns 0; 1 when its pictures flash and
+// go_on is 0, and then changes nothing; or -1 having said why on stderr.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_use_look(int index, int go_on)
+{
+    Pictures p;
+    return compute_look(index, p) ? use(p, go_on) : -1;
 }
 
 // Makes img1.bmp to img4.bmp from count (1 to 4) pictures of 480 x 272 red,
 // green, blue, alpha bytes one after another (already laid on black),
 // repeating them in order, and has the effect start again from them. Unless
 // full is set, each is brought into the band in which the drift shows, as
-// tools/own-pictures does. Returns 0, or -1 having said why on stderr.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, const Uint8 *rgba, int full)
+// tools/own-pictures does. Returns 0; 1 when they flash and go_on is 0, and
+// then changes nothing; or -1 having said why on stderr.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, const Uint8 *rgba, int full, int go_on)
 {
     if (count < 1 || count > PICTURES) {
         std::fprintf(stderr, "omss: %d pictures given; one to %d are used\n", count, PICTURES);
         return -1;
     }
-    std::unique_ptr<Uint8[]> bytes(new (std::nothrow) Uint8[count * looks::PICTURE_BYTES]);
-    if (!bytes) {
+    Pictures p;
+    p.bytes.reset(new (std::nothrow) Uint8[count * looks::PICTURE_BYTES]);
+    if (!p.bytes) {
         std::fprintf(stderr, "omss: no memory for the pictures\n");
         return -1;
     }
     for (int i = 0; i < count; ++i) {
-        Uint8 *rgb = &bytes[i * looks::PICTURE_BYTES];
+        Uint8 *rgb = &p.bytes[i * looks::PICTURE_BYTES];
         const Uint8 *from = rgba + i * RGBA_BYTES;
-        for (std::size_t p = 0; p < looks::PICTURE_BYTES; p += 3, from += 4)
-            rgb[p] = from[0], rgb[p + 1] = from[1], rgb[p + 2] = from[2];
+        for (std::size_t at = 0; at < looks::PICTURE_BYTES; at += 3, from += 4)
+            rgb[at] = from[0], rgb[at + 1] = from[1], rgb[at + 2] = from[2];
         if (!full)
-            looks::calm_levels(rgb, looks::PICTURE_BYTES);
+            looks::calm_levels(rgb);
     }
-    const Uint8 *pictures[PICTURES];
     for (int i = 0; i < PICTURES; ++i)
-        pictures[i] = &bytes[(i % count) * looks::PICTURE_BYTES];
-    if (!write_pictures(pictures))
-        return -1;
-    pictures_waiting = true;
-    return 0;
+        p.picture[i] = &p.bytes[(i % count) * looks::PICTURE_BYTES];
+    return use(p, go_on);
 }
 
 void web_between_frames()
@@ -184,7 +223,8 @@ int main(int argc, char *argv[])
         page_ended(-1);
         return 1;
     }
-    if (!write_look(0)) { // the default look, computed here rather than downloaded
+    Pictures calm;
+    if (!compute_look(0, calm) || !write_pictures(calm.picture)) { // the default look, computed here rather than downloaded
         page_ended(-1);
         return 1;
     }

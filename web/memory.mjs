@@ -1,5 +1,5 @@
 // memory.mjs: what snapshots cost the page's memory over a long session, for
-// the README's figures (not a test). Serves build-web/site/, takes N
+// the figures in docs/performance.md (not a test). Serves build-web/site/, takes N
 // snapshots GAP_MS apart in headless chromium, and every 100 prints the
 // downloads so far, the bytes in the program's in-memory folder, the page's
 // JavaScript heap and array buffers after a garbage collection, and the

@@ -90,11 +90,24 @@ async function answer(root, request, response) {
       'content-length': info.size,
       'cache-control': 'no-cache',
     });
-    if (request.method === 'HEAD')
+    if (request.method === 'HEAD' || info.size === 0)
       return response.end();
     streaming = true;
-    // A read that fails half-way cuts the response short; pipeline closes both ends.
-    pipeline(handle.createReadStream(), response, () => {});
+    // Exactly the bytes announced, or the next answer on a kept-alive
+    // connection would be read as part of this one: a file that grows while
+    // it is sent (a site rebuilt) is cut at the size it had. One that shrinks,
+    // or a read that fails half-way, cuts the response short and closes the
+    // connection (pipeline closes both ends), rather than leave the client
+    // waiting for the rest.
+    let sent = 0;
+    pipeline(handle.createReadStream({ start: 0, end: info.size - 1 }), async function* (chunks) {
+      for await (const chunk of chunks) {
+        sent += chunk.length;
+        yield chunk;
+      }
+      if (sent < info.size)
+        throw new Error('the file shrank while it was sent');
+    }, response, () => {});
   } finally {
     if (!streaming)
       await handle.close().catch(() => {});

@@ -10,49 +10,10 @@
 // link leaves Emscripten's JavaScript versions out; Emscripten's stays for
 // events and delays.
 //
-// The two lists below say which SDL call comes from where, and why. They are
-// read by programs as well: web/check-imports.mjs fails the page's build when
-// its module takes an SDL call from Emscripten's JavaScript that the second
-// list doesn't name, or when the first list and video.cpp's definitions
-// differ; tests/CMakeLists.txt builds video.cpp for the desktop with the first
-// list's names renamed. An entry is a line "//   SDL_Name  why"; lines that
-// don't start with a name go on with the one before.
-//
-// [layer] video.cpp's, each with the gap in Emscripten's own that it fills:
-//   SDL_SetError              Emscripten's does nothing: no reason is ever kept
-//   SDL_GetError              Emscripten's always says "unknown SDL-emscripten error"
-//   SDL_ClearError            Emscripten's does nothing
-//   SDL_CreateRGBSurface      Emscripten's makes every surface 32-bit RGBA on a canvas, whatever is asked
-//   SDL_CreateRGBSurfaceFrom  Emscripten's copies 32-bit pixels onto a canvas (others not at all)
-//                             instead of keeping the caller's memory
-//   SDL_ConvertSurface        Emscripten's gives an RGBA canvas copy whatever format is asked; this one
-//                             refuses with a reason, as the page's pictures never need converting
-//   SDL_FreeSurface           frees this layer's surfaces, which Emscripten's doesn't know
-//   SDL_LockSurface           Emscripten's copies the whole canvas into memory at each lock
-//   SDL_UnlockSurface         Emscripten's copies the memory back onto the canvas at each unlock
-//   SDL_MapRGB                Emscripten's always gives red lowest and full alpha, whatever the format
-//   SDL_FillRect              Emscripten's fills the canvas and requires it unlocked
-//   SDL_SetVideoMode          Emscripten's screen is the canvas itself; this one is memory the page shows
-//   SDL_GetVideoSurface       the screen SDL_SetVideoMode made here
-//   SDL_UpdateRect            Emscripten's does nothing (its unlock shows the screen) and doesn't wait
-//                             for the display's next refresh
-//   SDL_RWFromFile            Emscripten's only notes the name for its image loader: it can't read or write
-//   SDL_LoadBMP_RW            Emscripten's is its image loader: RGBA surfaces, not the desktop's 24-bit
-//                             ones, and only of files preloaded with the page, not those written since
-//   SDL_SaveBMP_RW            Emscripten's only throws "SDL_SaveBMP_RW: TODO"
-//   SDL_Init                  Emscripten's takes the keyboard itself and has SDL_PollEvent read the
-//                             browser's gamepads; the page hands in its keys and buttons itself
-//   SDL_JoystickOpen          Emscripten's opens a browser gamepad in its own button layout; joystick 0
-//                             here is the page's buttons
-//   SDL_JoystickClose         goes with SDL_JoystickOpen
-//   SDL_JoystickEventState    goes with SDL_JoystickOpen
-// [end]
-//
-// [emscripten] Emscripten's own, kept, and what the page needs of them:
-//   SDL_PollEvent             the events main.cpp pushes
-//   SDL_PushEvent             the page's buttons and quit, between two frames
-//   SDL_Delay                 the pause after a snapshot, through Asyncify's sleep
-// [end]
+// web/sdl_calls.h lists which SDL call comes from where, and why: the
+// layer's, each with the gap in Emscripten's own that it fills, and
+// Emscripten's own that the page keeps; the page's build checks its module
+// against that list.
 #ifndef WEB_H
 #define WEB_H
 

@@ -1,9 +1,12 @@
 // page.js: the page around the program. It sizes the screen's canvas to the
 // window (or the whole screen), turns the keyboard, the on-screen buttons and
 // any gamepad into the handheld's four buttons, paces the frames to the
-// display, hands snapshots to the browser as downloads one at a time, offers
-// the looks, makes pictures from a person's images and starts new runs.
-// The program calls the Module.omss* functions (web/video.cpp, web/main.cpp).
+// display, pauses them (from the start where the system asks for reduced
+// motion), hands snapshots to the browser as downloads one at a time, offers
+// the looks, makes pictures from a person's images, warns before pictures
+// that flash and starts new runs.
+// It loads the program (omss.js), which calls the Module.omss* functions
+// (web/video.cpp, web/main.cpp).
 'use strict';
 
 (() => {
@@ -16,6 +19,7 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const buttonBox = document.querySelector('.buttons');
+  const side = document.querySelector('.side');
   const statusLine = document.getElementById('status');
   const snapshotLine = document.getElementById('snapshots');
   const messages = document.getElementById('messages');
@@ -26,6 +30,11 @@
   const lookAbout = document.getElementById('look-about');
   const fullScreen = document.getElementById('full-screen');
   const startAgainButton = document.getElementById('start-again');
+  const pauseButton = document.getElementById('pause');
+  const warning = document.getElementById('warning');
+  const warningWords = document.getElementById('warning-words');
+  const goOnButton = document.getElementById('go-on');
+  const keepButton = document.getElementById('keep');
   const buttons = [...document.querySelectorAll('.pad button')];
   // ?unpaced: as many frames as the processor makes, for measuring; the page
   // still gets its thread back every few milliseconds to show them.
@@ -33,12 +42,30 @@
   // Touch only, nothing to hover with: no keys to tell of (style.css hides them too).
   const touchOnly = matchMedia('(any-hover: none) and (any-pointer: coarse)');
 
+  // A system that asks for reduced motion gets the first frame standing still.
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+
   // What the page knows of the run, also for whoever drives it from outside.
-  const omss = window.omss = { state: 'loading', runs: 1, frames: 0, screen: null };
+  const omss = window.omss = { state: 'loading', runs: 1, frames: 0, screen: null, paused: reducedMotion.matches };
 
   function say(text) {
     statusLine.textContent = text;
   }
+
+  // The status of a run that shows the effect: "Running" and what it runs
+  // ('', ' again', ', with the look calm', ...), or "Paused" and how to go on.
+  let running = '';
+  function tell(what = running) {
+    running = what;
+    const play = touchOnly.matches ? 'Play' : 'Play (or Space)';
+    if (!omss.paused)
+      say(`Running${what}.`);
+    else if (stillAtStart && !what)
+      say(`Paused on the first frame, as your system asks for reduced motion. ${play} starts the effect.`);
+    else
+      say(`Paused${what}. ${play} goes on.`);
+  }
+  let stillAtStart = omss.paused; // until the first Play
 
   // A line in the messages, ending as a sentence does.
   function note(text) {
@@ -50,10 +77,12 @@
       messages.firstElementChild.remove();
   }
 
-  function enable(running) {
-    for (const element of [...buttons, chooser, fullRange, lookChooser])
-      element.disabled = !running;
-    chooser.parentElement.classList.toggle('disabled', !running);
+  function enable(on) {
+    for (const element of [chooser, fullRange, lookChooser, pauseButton])
+      element.disabled = !on;
+    for (const element of buttons) // the handheld's buttons hold still with the frame
+      element.disabled = !on || omss.paused;
+    chooser.parentElement.classList.toggle('disabled', !on);
   }
 
   // ---- the canvas's size
@@ -62,8 +91,9 @@
 
   // The largest whole scale that fits, so that pixels stay square and sharp,
   // or below 1x as much as fits where 1x doesn't. On the page the header and
-  // the buttons stay in view with it: above and below it, or beside it on a
-  // short, wide window; in full screen it has the whole screen.
+  // the buttons stay in view with it: above and below it, beside it with the
+  // rest of the controls on a wide window, or beside it on a short, wide one;
+  // in full screen it has the whole screen.
   function fit() {
     let roomW, roomH;
     const full = document.fullscreenElement === stage;
@@ -75,10 +105,15 @@
       const style = getComputedStyle(main);
       roomW = main.clientWidth - px(style.paddingLeft) - px(style.paddingRight);
       roomH = window.innerHeight - px(style.paddingTop) - px(style.paddingBottom);
-      if (style.getPropertyValue('--beside').trim() === '1')
+      const beside = style.getPropertyValue('--beside').trim();
+      if (beside === '1') { // the title and the buttons
         roomW -= Math.max(title.offsetWidth, buttonBox.offsetWidth) + px(style.columnGap);
-      else
+      } else if (beside === '2') { // the buttons and the rest, below the header
+        roomW -= side.offsetWidth + px(style.columnGap);
+        roomH -= header.offsetHeight + px(style.rowGap);
+      } else {
         roomH -= header.offsetHeight + buttonBox.offsetHeight + 2 * px(style.rowGap);
+      }
     }
     const fits = Math.max(0.1, Math.min(roomW / W, roomH / H));
     const scale = fits >= 1 ? Math.floor(fits) : fits;
@@ -98,21 +133,22 @@
   // ---- the handheld's buttons: 0 Triangle, 1 Circle, 2 Cross, 3 Square
 
   function press(button, down) {
-    if (omss.state === 'running')
+    if (omss.state === 'running' && !omss.paused)
       Module._web_button(button, down ? 1 : 0);
   }
 
-  // Where keys are typed, or Enter belongs to what has the focus.
+  // Where keys are typed, or Enter or Space belongs to what has the focus.
   function ownsKeys(target, key) {
     if (!(target instanceof Element))
       return false;
     if (target.matches('textarea, select, input:not([type="file"], [type="button"], [type="checkbox"], [type="radio"])'))
       return true;
-    return key === 'enter' && target.matches('button, input, a[href]');
+    return (key === 'enter' || key === ' ') && target.matches('button, input, a[href]');
   }
 
   // As the desktop's start-up maps keys: no repeats, releases too, Escape ends
-  // the run (or only leaves full screen). Enter starts a new run after one ended.
+  // the run (or only leaves full screen, or keeps the effect as it is where
+  // the warning asks). Enter starts a new run after one ended; Space pauses and plays.
   const keyButtons = { t: 0, o: 1, x: 2, s: 3 };
   function onKey(event) {
     if (event.ctrlKey || event.altKey || event.metaKey)
@@ -129,8 +165,13 @@
     } else if (key === 'escape') {
       if (down && document.fullscreenElement)
         document.exitFullscreen();
+      else if (down && !warning.hidden)
+        closeWarning();
       else if (down)
-        Module._web_quit();
+        endRun();
+    } else if (key === ' ') {
+      if (down && !event.repeat)
+        pause(!omss.paused);
     } else if (key in keyButtons) {
       if (!event.repeat)
         press(keyButtons[key], down);
@@ -167,8 +208,10 @@
   }
 
   // Every connected gamepad, read each frame: a button is down while any pad
-  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top;
-  // the handheld's Triangle is on top.
+  // holds it. The standard layout has 0 at the bottom, 1 right, 2 left, 3 top,
+  // as SDL numbers most pads on the desktop, whose mapping is the same; the
+  // handheld's Triangle is on top. A pad the browser doesn't know is read the
+  // same way: on Linux it is numbered as SDL numbers it.
   const padButtons = [[3, 0], [1, 1], [0, 2], [2, 3]]; // [standard button, handheld button]
   let padHeld = [false, false, false, false];
   window.addEventListener('gamepadconnected', (event) => note(`Gamepad connected: ${event.gamepad.id}`));
@@ -298,6 +341,8 @@
   };
 
   Module.omssShow = (heap, pixels, w, h, x, y, rw, rh) => {
+    if (omss.paused && !showOne) // the frame on screen stands
+      return;
     if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== pixels)
       image = new ImageData(new Uint8ClampedArray(heap.buffer, pixels, w * h * 4), w, h);
     context.putImageData(image, 0, 0, x, y, rw, rh);
@@ -305,12 +350,52 @@
     omss.frames++;
     if (omss.state === 'loading') {
       omss.state = 'running';
-      say(omss.runs === 1 ? 'Running.' : 'Running again.');
+      tell(omss.runs === 1 ? '' : ' again');
       enable(true);
     }
   };
 
-  Module.omssWantsWait = () => !unpaced || document.hidden || performance.now() - lastYield >= 10;
+  Module.omssWantsWait = () => omss.paused || !unpaced || document.hidden || performance.now() - lastYield >= 10;
+
+  // ---- pausing: the program waits for the next frame until Play. Once
+  // drawing (past "Loading..."), a paused run shows one frame more where
+  // showOne is set, the first of a run or of new pictures, and then holds it.
+  let showOne = true;
+  let held = null; // resolves the program's wait, while paused
+  let ending = false; // Escape while paused: the last pass runs, unseen
+
+  function step() {
+    const go = held;
+    held = null;
+    go?.();
+  }
+
+  function pause(on) {
+    if (on === omss.paused || omss.state !== 'running')
+      return;
+    omss.paused = on;
+    showOne = false;
+    stillAtStart &&= on;
+    pauseButton.textContent = on ? 'Play' : 'Pause';
+    enable(true);
+    tell();
+    if (!on)
+      step();
+  }
+  pauseButton.textContent = omss.paused ? 'Play' : 'Pause';
+  pauseButton.addEventListener('click', () => pause(!omss.paused));
+
+  // Shows the first frame of new pictures while paused.
+  function showNew() {
+    showOne = true;
+    step();
+  }
+
+  function endRun() {
+    Module._web_quit();
+    ending = true;
+    step();
+  }
 
   // Resolves at the display's next refresh, which a hidden page never has.
   Module.omssNextFrame = () => new Promise((resolve) => {
@@ -318,6 +403,11 @@
       lastYield = performance.now();
       readPads();
       showDrift();
+      if (omss.paused && !ending && Module._web_drawing()) {
+        showOne = false;
+        held = resolve;
+        return;
+      }
       resolve();
     };
     if (unpaced && !document.hidden) {
@@ -332,6 +422,8 @@
   // say which), -1 when the program can't run at all.
   Module.omssEnded = (status) => {
     omss.state = status < 0 ? 'stopped' : 'ended';
+    ending = false;
+    closeWarning();
     enable(false);
     Module.omssCollect();
     const how = touchOnly.matches ? 'Start again' : 'Start again (or Enter)';
@@ -356,6 +448,7 @@
     starting = null;
     omss.state = 'loading';
     omss.runs++;
+    showOne = true;
     drift = null;
     startAgainButton.disabled = true;
     say('Starting again…');
@@ -370,6 +463,7 @@
   };
   Module.onAbort = (what) => {
     omss.state = 'stopped';
+    closeWarning();
     enable(false);
     startAgainButton.disabled = true;
     note(`omss: the program stopped: ${what}`);
@@ -377,15 +471,69 @@
   };
   Module.doNotCaptureKeyboard = true; // the keys are the page's (above)
 
+  // ---- the warning before pictures that flash, in the program's words:
+  // until the person goes on, the effect goes on as it was.
+
+  let warned = null; // { then, kept }: what going on does, and what closing it otherwise does
+
+  const flashWarning = () => {
+    const words = Module.UTF8ToString(Module._web_flash_warning());
+    return `${words[0].toUpperCase()}${words.slice(1)}.`;
+  };
+
+  function warn(then, kept) {
+    warned = { then, kept };
+    warningWords.textContent = flashWarning();
+    warning.hidden = false;
+    keepButton.focus();
+  }
+
+  // Closes the warning, for a new choice, the run's end or Keep, as kept.
+  function closeWarning() {
+    const was = warned;
+    warned = null;
+    warning.hidden = true;
+    was?.kept?.();
+  }
+
+  goOnButton.addEventListener('click', () => {
+    const then = warned?.then;
+    warned = null;
+    warning.hidden = true;
+    if (omss.state === 'running')
+      then?.();
+  });
+  keepButton.addEventListener('click', closeWarning);
+
+  // The program, once every Module.omss* above is in place. Browsers don't let
+  // a page opened as a file fetch it, so that page says how to serve it.
+  if (location.protocol === 'file:') {
+    omss.state = 'stopped';
+    say('This page needs a web server: opened as a file, your browser won\'t load the program. In the omss folder, '
+      + './web.sh serves it at http://127.0.0.1:8000/; or put build-web/site/ on any web host.');
+  } else {
+    const program = document.createElement('script');
+    program.src = 'omss.js';
+    document.body.append(program); // runs when it has loaded, as an async script does
+  }
+
   // ---- the looks, from the program's list, the default first
 
   let look = 0; // the index of the look in use, or -1 while one's own pictures are
+  let lookFlashes = false; // the look in use flashes: its line says so
   let own = null; // one's own pictures in use: { names, pictures }, filled, for the full range's box
+  // One's own pictures being read, { names }, while they are the newest
+  // choice: a look or other pictures chosen meanwhile take their place.
+  let reading = null;
+
+  // The pictures in use, as the label beside the chooser names them.
+  const inUseNow = () => (own ? own.names : `the look ${Module.UTF8ToString(Module._web_look_name(look))}`);
 
   function showLook() {
     for (const option of lookChooser.options) // value = '' would leave none selected
       option.selected = option.value === (look >= 0 ? String(look) : '');
-    lookAbout.textContent = look >= 0 ? Module.UTF8ToString(Module._web_look_about(look)) : '';
+    const about = look >= 0 ? Module.UTF8ToString(Module._web_look_about(look)) : '';
+    lookAbout.textContent = look >= 0 && lookFlashes ? `${about}. ${flashWarning()}` : about;
   }
 
   Module.onRuntimeInitialized = () => {
@@ -397,21 +545,34 @@
     showLook();
   };
 
-  lookChooser.addEventListener('change', () => {
-    const index = Number(lookChooser.value);
-    const name = lookChooser.selectedOptions[0].text;
-    if (omss.state !== 'running' || Module._web_use_look(index) !== 0) {
-      if (omss.state === 'running')
+  // Has the program start from the look at index; goOn: past the warning.
+  function useLook(index, name, goOn) {
+    const result = omss.state === 'running' ? Module._web_use_look(index, goOn ? 1 : 0) : -1;
+    if (result !== 0) {
+      if (result === 1)
+        warn(() => useLook(index, name, true));
+      else if (omss.state === 'running')
         note(`The look ${name} couldn't be made (see the message above). The effect goes on as it was.`);
       showLook();
       return;
     }
     look = index;
+    lookFlashes = goOn;
     showLook();
-    if (own)
-      chosen.textContent = `${own.names}: not in use now.`;
+    const wasOwn = own;
     own = null;
-    say(`Running, with the look ${name}.`);
+    if (reading)
+      chosen.textContent = `${reading.names}: not used. In use: ${inUseNow()}.`;
+    else if (wasOwn)
+      chosen.textContent = `${wasOwn.names}: not in use now.`;
+    reading = null;
+    tell(`, with the look ${name}`);
+    showNew();
+  }
+
+  lookChooser.addEventListener('change', () => {
+    closeWarning();
+    useLook(Number(lookChooser.value), lookChooser.selectedOptions[0].text, false);
   });
 
   // ---- pictures of one's own
@@ -468,16 +629,17 @@
   }
 
   // Has the program make its pictures from the filled ones, in the drift's
-  // band unless the full range is kept; returns why not, or ''.
-  function useOwn(pictures) {
+  // band unless full; goOn: past the warning. Returns '' once they are in
+  // use, 'flash' when they flash and nothing changed, or why not.
+  function useOwn(pictures, full, goOn) {
     const size = W * H * 4;
     const at = Module._malloc(size * pictures.length);
     if (!at)
       return 'No memory for the pictures.';
     pictures.forEach((pixels, i) => Module.HEAPU8.set(pixels, at + i * size));
-    const result = Module._web_use_pictures(pictures.length, at, fullRange.checked ? 1 : 0);
+    const result = Module._web_use_pictures(pictures.length, at, full ? 1 : 0, goOn ? 1 : 0);
     Module._free(at);
-    return result === 0 ? '' : 'The pictures couldn\'t be written (see the message above).';
+    return ['', 'flash'][result] ?? 'The pictures couldn\'t be written (see the message above).';
   }
 
   function inUse(names, pictures) {
@@ -485,7 +647,8 @@
     look = -1;
     showLook();
     chosen.textContent = `${names}: in use.`;
-    say(`Running, from ${names}.`);
+    tell(`, from ${names}`);
+    showNew();
   }
 
   chooser.addEventListener('change', async () => {
@@ -493,9 +656,12 @@
     chooser.value = ''; // the same files can be chosen again
     if (files.length === 0)
       return;
+    closeWarning(); // a new choice
     const names = files.map((file) => file.name).join(', ');
+    const mine = reading = { names };
     const unused = (why) => {
-      chosen.textContent = `${names}: not used.`;
+      reading = null;
+      chosen.textContent = `${names}: not used. In use: ${inUseNow()}.`;
       note(`${why} The effect goes on as it was.`);
     };
     chosen.textContent = `${names}: reading…`;
@@ -506,28 +672,52 @@
       try {
         pictures.push(await fill(file));
       } catch (error) {
+        if (reading !== mine)
+          return;
         const why = String(error?.message || error).trim();
         return unused(`${file.name} can't be read as a picture: ${/[.!?]$/.test(why) ? why : `${why}.`}`);
       }
     }
+    if (reading !== mine)
+      return; // a newer choice was made while these were read, and stays
     if (omss.state !== 'running')
       return unused('The run ended while they were read.');
-    const failed = useOwn(pictures);
-    if (failed)
-      return unused(failed);
-    inUse(names, pictures);
+    const full = fullRange.checked;
+    const tryUse = (goOn) => {
+      const failed = useOwn(pictures, full, goOn);
+      if (failed === 'flash') {
+        chosen.textContent = `${names}: not in use yet.`;
+        warn(() => tryUse(true), () => {
+          reading = null;
+          chosen.textContent = `${names}: not used. In use: ${inUseNow()}.`;
+        });
+      } else if (failed) {
+        unused(failed);
+      } else {
+        reading = null;
+        inUse(names, pictures);
+      }
+    };
+    tryUse(false);
   });
 
-  // The box counts for the pictures in use too: they are made again.
+  // The box counts for the pictures in use too: they are made again. Until
+  // then it shows how the pictures in use are made.
   fullRange.addEventListener('change', () => {
+    closeWarning();
     if (!own || omss.state !== 'running')
       return;
-    const failed = useOwn(own.pictures);
-    if (failed) {
-      fullRange.checked = !fullRange.checked; // as the pictures in use are
-      note(`${failed} The effect goes on as it was.`);
-    } else {
-      inUse(own.names, own.pictures);
-    }
+    const full = fullRange.checked, mine = own;
+    const tryUse = (goOn) => {
+      const failed = useOwn(mine.pictures, full, goOn);
+      fullRange.checked = failed ? !full : full;
+      if (failed === 'flash')
+        warn(() => tryUse(true));
+      else if (failed)
+        note(`${failed} The effect goes on as it was.`);
+      else
+        inUse(mine.names, mine.pictures);
+    };
+    tryUse(false);
   });
 })();

@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { accessSync, constants, promises as fs } from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import zlib from 'node:zlib';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
 import { chromium } from 'playwright-core';
@@ -65,9 +66,10 @@ after(async () => {
 });
 
 // A fresh page, running, in a fresh profile (options for the browser
-// context); done() checks that the page's console held no error, nothing was
-// thrown and every message in the page ends with a full stop.
-async function open(t, init, options = {}) {
+// context), or as it is at another address (url); done() checks that the
+// page's console held no error, nothing was thrown and every message in the
+// page ends with a full stop.
+async function open(t, init, options = {}, url = null) {
   const context = await browser.newContext({
     acceptDownloads: true, hasTouch: true, viewport: { width: 1200, height: 900 }, ...options,
   });
@@ -86,9 +88,10 @@ async function open(t, init, options = {}) {
   });
   if (init)
     await page.addInitScript(init);
-  await page.goto(base);
-  await page.waitForFunction(() => window.omss?.state === 'running');
   t.after(() => context.close());
+  await page.goto(url ?? base);
+  if (!url)
+    await page.waitForFunction(() => window.omss?.state === 'running');
   return {
     page,
     done: async () => {
@@ -130,6 +133,12 @@ function rgbOf(rgba) {
 
 const same = (a, b, message) => assert.ok(Buffer.compare(a, b) === 0, message);
 const differ = (a, b, message) => assert.ok(Buffer.compare(a, b) !== 0, message);
+
+// Goes on past the warning about pictures that flash, which must be shown.
+async function goOn(page) {
+  await page.locator('#warning').waitFor();
+  await page.getByRole('button', { name: 'Show them' }).click();
+}
 
 test('the effect runs at about the display rate, on a canvas at a whole scale, with the page around it', async (t) => {
   const { page, done } = await open(t);
@@ -175,27 +184,34 @@ test('keys and on-screen buttons choose the drift; Escape ends the run and the p
   await done();
 });
 
-test('a gamepad drives the buttons in the handheld layout from when the browser reports it', async (t) => {
+test('a gamepad drives the buttons in the handheld layout from when the browser reports it, as on the desktop', async (t) => {
   const { page, done } = await open(t, () => {
-    // A pad in the standard layout that the test presses through window.pad.
+    // A pad that the test presses through window.pad.
     const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
     window.pad = { id: 'test pad', index: 0, mapping: 'standard', connected: true, buttons, axes: [0, 0, 0, 0] };
     navigator.getGamepads = () => [window.pad.connected ? window.pad : null];
   });
-  const hold = (standard, down) => page.evaluate(([b, d]) => { window.pad.buttons[b].pressed = d; }, [standard, down]);
+  const hold = (index, down) => page.evaluate(([b, d]) => { window.pad.buttons[b].pressed = d; }, [index, down]);
   await page.evaluate(() => {
     const event = new Event('gamepadconnected');
     event.gamepad = window.pad;
     window.dispatchEvent(event);
   });
-  for (const [standard, name] of [[1, 'Circle'], [0, 'Cross'], [3, 'Triangle']]) {
-    await hold(standard, true);
-    await waitForDrift(page, name);
-    await hold(standard, false);
+  // The standard layout's 0 bottom, 1 right, 2 left, 3 top; a pad without it
+  // (mapping '') is numbered as Linux numbers it, which the desktop's SDL reads
+  // in the same order.
+  for (const [mapping, n] of [['standard', 1], ['', 2]]) {
+    await page.evaluate((m) => { window.pad.mapping = m; }, mapping);
+    for (const [index, name] of [[1, 'Circle'], [0, 'Cross'], [3, 'Triangle']]) {
+      await hold(index, true);
+      await waitForDrift(page, name);
+      await hold(index, false);
+    }
+    const download = page.waitForEvent('download');
+    await hold(2, true); // left: Square
+    assert.equal((await download).suggestedFilename(), `omss${n}.bmp`, `${mapping || 'no'} mapping`);
+    await hold(2, false);
   }
-  const download = page.waitForEvent('download');
-  await hold(2, true); // left: Square
-  assert.equal((await download).suggestedFilename(), 'omss1.bmp');
   await done();
 });
 
@@ -285,6 +301,7 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
   await page.keyboard.press('x');
   await waitForDrift(page, 'Cross');
   await chooser.setInputFiles([png('exact.png', exact)]);
+  await goOn(page); // random bytes at their full range flash
   await page.getByText('Running, from exact.png.').waitFor();
   const first = await bmp(1);
   assert.equal(first.length, 391734);
@@ -296,6 +313,7 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
   await page.waitForFunction((f) => omss.frames > f + 10, frames);
 
   await chooser.setInputFiles([png('a.png', exact), png('b.png', wide), png('c.png', exact)]);
+  await goOn(page);
   await page.getByText('Running, from a.png, b.png, c.png.').waitFor();
   const pictures = [await bmp(1), await bmp(2), await bmp(3), await bmp(4)];
   assert.equal(pictures[1].length, 391734, 'the wide one, filled and cut to 480 x 272');
@@ -304,9 +322,19 @@ test('own pictures are filled to 480 x 272, repeated in order, and a bad file ch
 
   await chooser.setInputFiles([png('d.png', exact), { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') }]);
   await page.getByText(/notes\.png can't be read as a picture: .+ The effect goes on as it was\./).waitFor();
+  assert.equal(await page.locator('#chosen').textContent(), 'd.png, notes.png: not used. In use: a.png, b.png, c.png.');
   for (let n = 1; n <= 4; ++n)
     same(await bmp(n), pictures[n - 1], `img${n}.bmp is as it was`);
   assert.equal(await page.evaluate(() => omss.state), 'running');
+  await done();
+});
+
+test('opened as a file, the page says that it needs a web server and how to start one', async (t) => {
+  const { page, done } = await open(t, null, {}, pathToFileURL(path.join(site, 'index.html')).href);
+  await page.getByText(/^This page needs a web server: .*\.\/web\.sh serves it at http:\/\/127\.0\.0\.1:8000\//).waitFor();
+  assert.equal(await page.evaluate(() => omss.state), 'stopped');
+  for (const name of ['Triangle', 'Start again'])
+    assert.ok(await page.getByRole('button', { name, exact: true }).isDisabled(), name);
   await done();
 });
 
@@ -383,6 +411,129 @@ test('the server serves only what lies inside its folder once links are resolved
   assert.equal(child.exitCode, null, 'the server is still running');
 });
 
+// One kept-alive connection, read as it comes: ask() sends a GET and resolves
+// with the status line, the length announced, how many bytes of the body came
+// and whether the server then closed; meanwhile() runs with the reading
+// paused, once the headers are in. Nothing waits past the deadline.
+function connection(t, address) {
+  const { hostname, port } = new URL(address);
+  const socket = net.connect(Number(port), hostname);
+  t.after(() => socket.destroy());
+  let held = Buffer.alloc(0), closed = false, wake = () => {};
+  socket.on('data', (bytes) => {
+    held = Buffer.concat([held, bytes]);
+    wake();
+  });
+  socket.on('close', () => {
+    closed = true;
+    wake();
+  });
+  socket.on('error', () => {});
+  const until = (done) => new Promise((resolve, reject) => {
+    const deadline = setTimeout(() => reject(new Error('no answer within 60 s')), 60000);
+    (wake = () => (done() || closed) && (clearTimeout(deadline), resolve()))();
+  });
+  return async (target, meanwhile) => {
+    socket.write(`GET ${target} HTTP/1.1\r\nHost: ${hostname}\r\n\r\n`);
+    await until(() => held.includes('\r\n\r\n'));
+    const end = held.indexOf('\r\n\r\n') + 4;
+    const head = held.subarray(0, end).toString('latin1');
+    held = held.subarray(end);
+    const length = Number(/\r\ncontent-length: *(\d+)/i.exec(head)?.[1]);
+    if (meanwhile) {
+      socket.pause();
+      await meanwhile();
+      socket.resume();
+    }
+    let body = 0;
+    await until(() => {
+      const taken = Math.min(held.length, length - body); // the body's bytes aren't kept
+      body += taken;
+      held = held.subarray(taken);
+      return body === length;
+    });
+    return { status: head.slice(0, head.indexOf('\r\n')), length, body, closed };
+  };
+}
+
+test('the server sends the length it announced, also of a file that grows or shrinks while it is sent', async (t) => {
+  const folder = await tempFolder(t, 'omss-changing-');
+  await fs.writeFile(path.join(folder, 'small.txt'), 'small\n');
+  const server = await serve(folder, 0);
+  server.keepAliveTimeout = 0; // no idle connection is closed: only a cut answer closes one
+  t.after(() => server.close());
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  // Far more than the connection's buffers hold, so that the file changes
+  // while the server is still reading it.
+  const SIZE = 128 << 20;
+  for (const [how, change, whole] of [
+    ['grows', (file) => fs.appendFile(file, 'more bytes than were announced'), true],
+    ['shrinks', (file) => fs.truncate(file, 1 << 20), false],
+  ]) {
+    const file = path.join(folder, `${how}.bin`);
+    await fs.writeFile(file, '');
+    await fs.truncate(file, SIZE); // sparse: no disk written
+    const ask = connection(t, address);
+    const first = await ask(`/${how}.bin`, () => change(file));
+    assert.equal(first.status, 'HTTP/1.1 200 OK', how);
+    assert.equal(first.length, SIZE, how);
+    if (whole) {
+      assert.equal(first.body, SIZE, `${how}: the body is as long as announced`);
+      const second = await ask('/small.txt');
+      assert.equal(second.status, 'HTTP/1.1 200 OK', `${how}: the next answer on the connection is whole`);
+      assert.equal(second.body, 6);
+    } else {
+      assert.ok(first.closed && first.body < SIZE, `${how}: the answer is cut, and the connection closed, not left waiting`);
+      const again = await connection(t, address)('/small.txt');
+      assert.equal(again.status, 'HTTP/1.1 200 OK', `${how}: the server goes on`);
+    }
+  }
+});
+
+// What ./web.sh ARGS... says and its exit status, or, once it serves, what it said.
+function webSh(t, ...args) {
+  const child = spawn(path.resolve(here, '../../web.sh'), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  t.after(() => child.kill());
+  let said = '';
+  child.stdout.on('data', (text) => { said += text; });
+  child.stderr.on('data', (text) => { said += text; });
+  return new Promise((resolve) => {
+    child.stdout.on('data', () => /^serving .* at http:/m.test(said) && resolve({ said, status: null }));
+    child.on('exit', (code, signal) => resolve({ said, status: code ?? signal }));
+  });
+}
+
+// A port that nothing listens on, or (held) one that this process holds.
+async function port(t, held) {
+  const holder = net.createServer();
+  await new Promise((resolve) => holder.listen(0, '127.0.0.1', resolve));
+  const { port: number } = holder.address();
+  if (held)
+    t.after(() => holder.close());
+  else
+    await new Promise((resolve) => holder.close(resolve));
+  return number;
+}
+
+test('web.sh serves on the port it is given, and says so when that port is busy', async (t) => {
+  for (const bad of [['abc'], ['70000'], ['--port'], ['8080', '8081'], ['build', '8080']]) {
+    const { said, status } = await webSh(t, ...bad);
+    assert.equal(status, 2, bad.join(' '));
+    assert.match(said, /^usage: web\.sh \[build \| \[--port\] PORT\]/m, bad.join(' '));
+  }
+  const busy = await port(t, true);
+  const refused = await webSh(t, String(busy));
+  assert.equal(refused.status, 1);
+  assert.match(refused.said, new RegExp(`^web\\.sh: port ${busy} is busy: another program listens on 127\\.0\\.0\\.1:${busy}\\. `
+    + `\\./web\\.sh PORT serves the page on another port, as \\./web\\.sh 8080\\.$`, 'm'));
+
+  const free = await port(t, false);
+  const serving = await webSh(t, '--port', String(free));
+  assert.equal(serving.status, null, serving.said);
+  assert.match(serving.said, new RegExp(`^serving build-web/site at http://127\\.0\\.0\\.1:${free}/`, 'm'));
+  assert.equal(await rawStatus(`http://127.0.0.1:${free}/`, '/'), 200);
+});
+
 test('a burst of snapshots reaches the browser whole, as the status says, and leaves nothing in memory', async (t) => {
   const { page, done } = await open(t, () => {
     // Every text the snapshot line shows, in order.
@@ -447,6 +598,7 @@ const layout = (page) => page.evaluate(() => {
     width: innerWidth, height: innerHeight,
     room: document.querySelector('main').clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
     scrollWidth: document.documentElement.scrollWidth,
+    scrollHeight: document.documentElement.scrollHeight,
     canvas: box(document.querySelector('canvas')),
     rendering: getComputedStyle(document.querySelector('canvas')).imageRendering,
     buttons: [...document.querySelectorAll('.pad button, .actions button')].map((b) => [b.textContent, box(b)]),
@@ -486,6 +638,22 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
   }
   await page.getByRole('button', { name: 'Circle', exact: true }).tap();
   await waitForDrift(page, 'Circle');
+  await done();
+});
+
+test('in a desktop\'s windows the page fits, every control in view, with the canvas at the largest whole scale', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1280, height: 800 } });
+  for (const [width, height, scale] of [[1280, 800, 2], [1366, 768, 2], [1920, 1080, 3], [1024, 768, 1]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+    await nextFrame(page);
+    const at = await layout(page);
+    const where = `${width} x ${height}`;
+    assert.deepEqual([at.canvas.width, at.canvas.height], [W * scale, H * scale], `${where}: ${scale}x`);
+    assert.ok(at.scrollHeight <= height && at.scrollWidth <= width, `${where}: the page fits`);
+    for (const [name, box] of [...at.buttons, ...at.choices])
+      assert.ok(box.left >= 0 && box.right <= width && box.top >= 0 && box.bottom <= height, `${where}: ${name} in view`);
+  }
   await done();
 });
 
@@ -592,6 +760,7 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
     { name: 'half.svg', mimeType: 'image/svg+xml', buffer: svg },
     { name: 'drawing', mimeType: 'application/octet-stream', buffer: svg }, // an SVG by its first bytes
   ]);
+  await goOn(page);
   await page.getByText('Running, from alpha.png, half.svg, drawing.').waitFor();
   assert.equal(await page.locator('#chosen').textContent(), 'alpha.png, half.svg, drawing: in use.');
   const rgb = async (n) => bmpRgb(await bytesIn(page, (i) => base64(Module.FS.readFile(`/omss/img${i}.bmp`)), n));
@@ -619,7 +788,44 @@ test('SVG and transparent pictures: every image the browser shows, with what is 
   assert.equal(await chooser.evaluate((input) => getComputedStyle(input).opacity), '0');
   await chooser.setInputFiles([{ name: 'empty.svg', mimeType: 'image/svg+xml', buffer: Buffer.alloc(0) }]);
   await page.getByText('empty.svg can\'t be read as a picture: the file is empty. The effect goes on as it was.').waitFor();
-  assert.equal(await page.locator('#chosen').textContent(), 'empty.svg: not used.');
+  assert.equal(await page.locator('#chosen').textContent(), 'empty.svg: not used. In use: alpha.png, half.svg, drawing.');
+  await done();
+});
+
+test('the last choice of pictures stays in use, however long an older one takes to read', async (t) => {
+  const { page, done } = await open(t, () => {
+    // slow.png is read only once the test lets it go; window.slow.read counts its reads done.
+    const make = window.createImageBitmap;
+    window.slow = { held: [], read: 0 };
+    window.createImageBitmap = (source, ...options) => {
+      if (source?.name !== 'slow.png')
+        return make(source, ...options);
+      return new Promise((go) => window.slow.held.push(go)).then(() => make(source, ...options))
+        .finally(() => window.slow.read++);
+    };
+  });
+  const picture = (name, rgba) => ({ name, mimeType: 'image/png', buffer: png(rgba) });
+  const chooser = page.getByLabel('Your pictures');
+  const img1 = () => bytesIn(page, () => base64(Module.FS.readFile('/omss/img1.bmp')));
+  const newer = [
+    [() => chooser.setInputFiles([picture('fast.png', (x) => [x % 256, 0, 0, 255])]), 'Running, from fast.png.', 'fast.png: in use.'],
+    [() => page.getByLabel('Look', { exact: true }).selectOption({ label: 'bold' }), 'Running, with the look bold.',
+      'slow.png: not used. In use: the look bold.'],
+  ];
+  for (const [[choose, status, label], n] of newer.map((row, i) => [row, i + 1])) {
+    await chooser.setInputFiles([picture('slow.png', (x, y) => [0, 0, y, 255])]);
+    await page.waitForFunction((k) => window.slow.held.length === 1 && window.slow.read === k - 1, n);
+    await choose();
+    await page.getByText(status, { exact: true }).waitFor();
+    const chosen = await img1();
+    await page.evaluate(() => window.slow.held.shift()());
+    await page.waitForFunction((k) => window.slow.read === k, n);
+    const frames = await page.evaluate(() => omss.frames);
+    await page.waitForFunction((f) => omss.frames > f + 2, frames); // past whatever the late read would do
+    same(await img1(), chosen, `${status}: the older, slower choice didn't replace it`);
+    assert.equal(await page.locator('#status').textContent(), status);
+    assert.equal(await page.locator('#chosen').textContent(), label);
+  }
   await done();
 });
 
@@ -682,6 +888,8 @@ test('the page offers the looks, calm first, and makes the pictures mkpictures m
   const changes = { 'calm at start': await frameChange(page) };
   for (const name of ['storm', 'bold', 'calm']) {
     await chooser.selectOption({ label: name });
+    if (name === 'storm')
+      await goOn(page);
     await page.getByText(`Running, with the look ${name}.`).waitFor();
     (await pageBmps(page)).forEach((bmp, i) => same(bmp, expected[name][i], `${name}: img${i + 1}.bmp as mkpictures writes it`));
     assert.equal(await drift(page), 'Circle', `${name}: the drift colour it had`);
@@ -729,7 +937,9 @@ test('own pictures are brought into the drift\'s band as own-pictures brings the
     assert.deepEqual(levels(rgb), [0, 1, 2], 'by default only 0, 1 and 2');
   assert.equal(await chooser.evaluate((select) => select.selectedOptions[0].text), 'your pictures');
 
-  await box.check(); // the pictures in use are made again
+  await box.click(); // the pictures in use are made again, once one goes on
+  await goOn(page);
+  assert.ok(await box.isChecked());
   const full = await compare('full');
   assert.ok(levels(full[0]).length > 200 && levels(full[1]).at(-1) === 8 + 31, 'the full range kept');
   await box.uncheck();
@@ -793,5 +1003,160 @@ test('"Start again", as a button or on Enter, starts a new run in the same page,
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => omss.state === 'running' && omss.runs === 5);
   assert.ok(await page.evaluate(() => window.samePage), 'never reloaded');
+  await done();
+});
+
+// Waits for n refreshes of the display: time in which a running effect shows n frames.
+const refreshes = (page, n) => page.evaluate((count) => new Promise((resolve) => {
+  const next = () => (--count <= 0 ? resolve() : requestAnimationFrame(next));
+  requestAnimationFrame(next);
+}), n);
+
+// The frames shown so far and what the canvas shows (omss.screen is the
+// program's screen, which holds the next frame before the page shows it);
+// and that nothing moves in 30 refreshes.
+const canvasPixels = (page) => bytesIn(page, () => {
+  const canvas = document.querySelector('canvas');
+  return base64(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
+});
+const shown = async (page) => [await page.evaluate(() => omss.frames), await canvasPixels(page)];
+async function standsStill(page, what) {
+  const [frames, pixels] = await shown(page);
+  await refreshes(page, 30);
+  const [after, now] = await shown(page);
+  assert.equal(after, frames, `${what}: no frame shown`);
+  same(now, pixels, `${what}: the frame on screen stays`);
+}
+const moves = async (page) => {
+  const frames = await page.evaluate(() => omss.frames);
+  await page.waitForFunction((f) => omss.frames > f + 10, frames);
+};
+
+test('choosing storm, or the full range of pictures that flash, warns first; until one goes on, the effect goes on as it was', async (t) => {
+  const { page, done } = await open(t);
+  const chooser = page.getByLabel('Look', { exact: true });
+  const box = page.getByLabel('Keep the full range');
+  const warning = page.locator('#warning');
+  const words = await page.evaluate(() => Module.UTF8ToString(Module._web_flash_warning()));
+  assert.match(words, /^warning: .*flash.*photosensitive epilepsy$/, 'the program\'s words name flashing and the risk');
+  const sentence = `W${words.slice(1)}.`;
+  const calm = await pageBmps(page);
+  const folder = await tempFolder(t, 'omss-storm-');
+  await run(mkpictures, ['--look', 'storm', folder]);
+  const storm = await folderBmps(folder);
+
+  await chooser.selectOption({ label: 'storm' });
+  await warning.waitFor();
+  assert.equal(await page.locator('#warning-words').textContent(), sentence);
+  assert.equal(await warning.getAttribute('role'), 'alertdialog');
+  await moves(page);
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, calm[i], `while it asks, img${i + 1}.bmp is calm's`));
+  assert.equal(await chooser.evaluate((select) => select.selectedOptions[0].text), 'calm', 'the look in use is shown');
+  assert.equal(await page.locator('#status').textContent(), 'Running.');
+  await page.getByRole('button', { name: 'Keep the effect as it is' }).click();
+  assert.ok(await warning.isHidden());
+  await chooser.selectOption({ label: 'storm' });
+  await warning.waitFor();
+  await page.keyboard.press('Escape'); // keeps the effect as it is, and the run
+  assert.ok(await warning.isHidden());
+  assert.equal(await page.evaluate(() => omss.state), 'running');
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, calm[i], `kept: img${i + 1}.bmp is calm's`));
+
+  await chooser.selectOption({ label: 'storm' });
+  await goOn(page);
+  await page.getByText('Running, with the look storm.').waitFor();
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, storm[i], `gone on: img${i + 1}.bmp is storm's`));
+  assert.match(await page.locator('#look-about').textContent(), new RegExp(`${sentence.replace(/[.]/g, '\\.')}$`),
+               'the storm\'s description warns');
+  await chooser.selectOption({ label: 'bold' });
+  await page.getByText('Running, with the look bold.').waitFor();
+  assert.ok(await warning.isHidden(), 'bold asks nothing');
+  assert.doesNotMatch(await page.locator('#look-about').textContent(), /flash/);
+
+  // A full-range picture that flashes, and a dark one that doesn't.
+  const loud = { name: 'loud.png', mimeType: 'image/png', buffer: png((x, y) => [x % 256, y % 256, 128, 255]) };
+  const dim = { name: 'dim.png', mimeType: 'image/png', buffer: png(() => [2, 2, 2, 255]) };
+  await page.getByLabel('Your pictures').setInputFiles([loud]);
+  await page.getByText('Running, from loud.png.').waitFor(); // in the drift's band: no warning
+  assert.ok(await warning.isHidden());
+  const banded = await pageBmps(page);
+  await box.click();
+  await warning.waitFor();
+  assert.equal(await box.isChecked(), false, 'the box shows the pictures in use until one goes on');
+  await moves(page);
+  (await pageBmps(page)).forEach((bmp, i) => same(bmp, banded[i], `while it asks, img${i + 1}.bmp as it was`));
+  await goOn(page);
+  await page.getByText('Running, from loud.png.').waitFor();
+  assert.ok(await box.isChecked());
+  (await pageBmps(page)).forEach((bmp, i) => differ(bmp, banded[i], `gone on: img${i + 1}.bmp at full range`));
+  await page.getByLabel('Your pictures').setInputFiles([dim]); // at full range, but it adds little
+  await page.getByText('Running, from dim.png.').waitFor();
+  assert.ok(await warning.isHidden(), 'pictures that don\'t flash ask nothing');
+  await page.getByLabel('Your pictures').setInputFiles([loud]);
+  await warning.waitFor();
+  assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not in use yet.');
+  await page.getByRole('button', { name: 'Keep the effect as it is' }).click();
+  assert.equal(await page.locator('#chosen').textContent(), 'loud.png: not used. In use: dim.png.');
+  assert.equal(await page.locator('#status').textContent(), 'Running, from dim.png.');
+  await done();
+});
+
+test('Pause and Space hold the frame and Play goes on; the line of keys names Space', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false });
+  assert.match(await page.locator('.controls').textContent(), /Space: pause, play/);
+  const pause = page.locator('#pause');
+  await moves(page);
+  await pause.click();
+  assert.equal(await pause.textContent(), 'Play');
+  assert.equal(await page.locator('#status').textContent(), 'Paused. Play (or Space) goes on.');
+  await standsStill(page, 'paused by the button');
+  assert.ok(await page.getByRole('button', { name: 'Circle', exact: true }).isDisabled(), 'the buttons wait too');
+  await page.keyboard.press('o');
+  await standsStill(page, 'a drift key while paused');
+  assert.equal(await drift(page), 'Triangle', 'no drift key counts while paused');
+  await pause.click();
+  assert.equal(await page.locator('#status').textContent(), 'Running.');
+  await moves(page);
+
+  await page.locator('body').click({ position: { x: 5, y: 5 } }); // nothing focused that owns Space
+  await page.keyboard.press('Space');
+  await page.getByText('Paused. Play (or Space) goes on.').waitFor();
+  await standsStill(page, 'paused by Space');
+  await page.keyboard.press('Space');
+  await moves(page);
+  await page.keyboard.press('Space');
+  await page.getByText('Paused. Play (or Space) goes on.').waitFor();
+  const [frames, pixels] = await shown(page);
+  await page.keyboard.press('Escape'); // ends the run without a frame more
+  await page.waitForFunction(() => omss.state === 'ended');
+  const [after, now] = await shown(page);
+  assert.equal(after, frames, 'the end shows no frame');
+  same(now, pixels, 'the frame stays to the end');
+  await done();
+});
+
+test('where the system asks for reduced motion, the first frame stands still until Play', async (t) => {
+  const { page, done } = await open(t, null, { reducedMotion: 'reduce', hasTouch: false });
+  await page.waitForFunction(() => omss.frames >= 2); // "Loading...", then the first frame
+  await page.getByText('Paused on the first frame, as your system asks for reduced motion. Play (or Space) starts the effect.').waitFor();
+  await standsStill(page, 'before Play');
+  assert.equal(await page.evaluate(() => omss.frames), 2, 'nothing after the first frame');
+  const first = await canvasPixels(page);
+  let black = 0;
+  for (let i = 0; i < first.length; i += 4)
+    black += first[i] === 0 && first[i + 1] === 0 && first[i + 2] === 0;
+  assert.ok(black < first.length / 4 / 2, 'the effect\'s frame, not the notice on black');
+  assert.equal(await page.locator('#pause').textContent(), 'Play');
+
+  // New pictures show their first frame, and stand still too.
+  await page.getByLabel('Look', { exact: true }).selectOption({ label: 'bold' });
+  await page.getByText('Paused, with the look bold. Play (or Space) goes on.').waitFor();
+  await page.waitForFunction(() => omss.frames === 3);
+  await standsStill(page, 'the new look');
+  differ(await canvasPixels(page), first, 'the new look\'s first frame');
+
+  await page.getByRole('button', { name: 'Play' }).click();
+  await page.getByText('Running, with the look bold.').waitFor();
+  await moves(page);
   await done();
 });

@@ -1,5 +1,5 @@
 #!/bin/sh
-# portable_test.sh SOURCE-FOLDER HANDHELD-FILES... [--x86 X86-FILES...]: keeps
+# portability_rules_test.sh SOURCE-FOLDER HANDHELD-FILES... [--x86 X86-FILES...]: keeps
 # the program's three units buildable for the handheld, where no toolchain can
 # be installed here. HANDHELD-FILES are the units' sources a handheld build
 # compiles (the effect's portable list), X86-FILES the frame step's x86 forms.
@@ -26,7 +26,7 @@ headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.
 flags="-std=c++17 -pedantic -Werror -Wall -Wextra $(pkg-config --cflags sdl) -I$src/pixelbuffer -I$src/kvfont -I$src/effect"
 failures=0
 fail() {
-    echo "portable_test: $*" >&2
+    echo "portability_rules_test: $*" >&2
     failures=$((failures + 1))
 }
 
@@ -91,4 +91,4 @@ wanted=$(for unit in $units; do echo "${unit#"$src/"}"; done | sort)
 [ "$made" = "$wanted" ] || fail "psp/Makefile builds $(echo $made) but the handheld's files are $(echo $wanted)"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "portable_test: ok"
+echo "portability_rules_test: ok"

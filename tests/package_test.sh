@@ -1,0 +1,55 @@
+#!/bin/sh
+# package_test.sh BUILD: the Debian package made from BUILD as cpack --preset
+# deb makes it from the release build (run it under with-xvfb with
+# XVFB_SIZE=1280x720): lintian finds no error in it and appstreamcli passes its
+# metainfo; unpacked, its files lie where Debian, the desktop and xscreensaver
+# look for them, and the program runs as a screensaver from where xscreensaver
+# runs its screensavers, finding its data from its own place. Nothing is
+# installed on the machine.
+set -eu
+build=$(cd "$1" && pwd)
+NAME=package_test
+. "$(dirname "$0")/script_lib.sh"
+cd "$work"
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >cpack.txt 2>&1 || { cat cpack.txt >&2; exit 1; }
+deb=$(ls package/*.deb)
+echo "package_test: $(basename "$deb"), $(($(stat -c %s "$deb") / 1024)) KB"
+
+status=0
+lintian -I --pedantic "$deb" >lintian.txt 2>&1 || status=$?
+grep -v '^running with root privileges' lintian.txt | sed 's/^/package_test: lintian: /'
+[ "$status" -eq 0 ] && ! grep -q '^E:' lintian.txt || fail "lintian finds errors (status $status)"
+
+dpkg-deb -x "$deb" root
+status=0
+appstreamcli validate --no-net root/usr/share/metainfo/*.metainfo.xml >appstream.txt 2>&1 || status=$?
+sed 's/^/package_test: appstreamcli: /' appstream.txt
+[ "$status" -eq 0 ] || fail "appstreamcli refuses the metainfo (status $status)"
+
+for f in usr/games/omss usr/share/games/omss/font.kvf usr/share/games/omss/img1.bmp usr/share/games/omss/img2.bmp \
+    usr/share/games/omss/img3.bmp usr/share/games/omss/img4.bmp usr/share/applications/omss.desktop \
+    usr/share/icons/hicolor/128x128/apps/omss.png usr/share/man/man6/omss.6.gz \
+    usr/share/xscreensaver/config/omss.xml usr/share/doc/omss/copyright usr/share/doc/omss/changelog.gz; do
+    [ -f "root/$f" ] || fail "the package has no /$f"
+done
+[ "$(readlink -f root/usr/libexec/xscreensaver/omss)" = "$work/root/usr/games/omss" ] ||
+    fail "/usr/libexec/xscreensaver/omss is not the program"
+gzip -t root/usr/share/man/man6/omss.6.gz root/usr/share/doc/omss/changelog.gz || fail "not gzipped whole"
+[ ! -e root/usr/bin ] && [ ! -e root/usr/share/omss ] || fail "the package holds the install's layout too"
+desktop-file-validate root/usr/share/applications/omss.desktop || fail "desktop-file-validate refuses the entry"
+
+# Run as xscreensaver would, from a folder with a stray picture.
+printf 'not a picture' >img1.bmp
+root_covered() {
+    import -window root shot.png 2>/dev/null && covered shot.png
+}
+env -u XSCREENSAVER_WINDOW root/usr/libexec/xscreensaver/omss --root >out.txt 2>err.txt &
+pid=$!
+poll "$WAIT" root_covered || fail "the unpacked program doesn't cover the screen: $(cat err.txt)"
+kill -TERM "$pid"
+wait "$pid" || fail "the unpacked program ended with status $? on SIGTERM"
+pid=
+[ ! -s err.txt ] || fail "the unpacked program wrote: $(cat err.txt)"
+
+finish
+echo "package_test: ok"

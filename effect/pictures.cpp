@@ -278,8 +278,9 @@ template <Block B> __attribute__((noinline)) void prepare(int i)
 // multiply, and only three pointers and green live across the calls.
 void fill_cells(int at, int count, int green)
 {
-    uint8_t *cell = back_buffer[0][0] + at;
-    const uint8_t *from = (*prepared[0])[0][0] + at;
+    // NOTE: from the whole arrays' bytes: at runs past a cell's four.
+    uint8_t *cell = reinterpret_cast<uint8_t *>(back_buffer) + at;
+    const uint8_t *from = reinterpret_cast<const uint8_t *>(prepared[0]) + at;
     const auto drawn = [] { return static_cast<unsigned>(std::rand()) % PICTURES * COPY_BYTES; };
     for (uint8_t *const end = cell + 4 * count; cell < end; cell += 4, from += 4) {
         cell[0] = from[drawn()];

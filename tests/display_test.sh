@@ -31,10 +31,14 @@ frame_shot() {
     import -window root full.png 2>/dev/null && convert full.png -crop 960x544+160+88 +repage "$1" &&
         [ "$(colours "$1")" -gt 50 ]
 }
-# the window of the run just started, in $win; its keys go to it
+# the window of the run just started, in $win; its keys go to it once it
+# shows the effect: a key pressed before the window is mapped, or focused, is
+# lost, which a loaded machine or the emulator makes likely
 find_window() {
-    win=$(timeout 60 xdotool search --sync --name '^omss' | head -n 1) || { fail "no window for $1"; exit 1; }
+    win=$(timeout 60 xdotool search --sync --onlyvisible --name '^omss' | head -n 1) ||
+        { fail "no window for $1"; exit 1; }
     xdotool windowfocus --sync "$win"
+    poll "$WAIT" window_shot started.png || fail "$1: the window never showed the effect"
 }
 title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 # NAME TEXT: waits for the window NAME's title to be TEXT

@@ -89,9 +89,11 @@ P=$work/Q
 check runs "" # the prefix moved: found from the program itself
 
 # --snapshots: S saves there, and nowhere else.
-(cd "$work/empty" && "$P/bin/omss" --snapshots ../shots >"$work/out.txt" 2>"$work/err.txt") &
+(cd "$work/empty" && exec "$P/bin/omss" --snapshots ../shots >"$work/out.txt" 2>"$work/err.txt") &
 pid=$!
-win=$(timeout 60 xdotool search --sync --name '^omss$' | head -n 1) || { fail "no window"; exit 1; }
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^omss$' | head -n 1) || { fail "no window"; exit 1; }
+# a key pressed before the run reads its keys may be lost on a loaded machine
+in_main_loop "$pid" "$work/shots" || fail "the run never began its main loop"
 xdotool windowfocus --sync "$win" key s
 saved() { [ -f "$work/shots/omss1.bmp" ]; }
 poll "$WAIT" saved || fail "S saved no omss1.bmp in --snapshots' folder"

@@ -22,7 +22,7 @@ cd "$work"
 "$omss" >out.txt 2>err.txt &
 pid=$!
 
-win=$(timeout 60 xdotool search --sync --name '^omss$' | head -n 1) || fail "no omss window appeared"
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^omss$' | head -n 1) || fail "no omss window appeared"
 xdotool windowfocus --sync "$win"
 
 shot() { xwd -silent -id "$win" 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }

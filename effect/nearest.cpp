@@ -270,19 +270,27 @@ uint32_t find_set(const uint32_t set[8], uint32_t h)
     return n.sets[at];
 }
 
-// Where node e (of the nodes made with shift 2) has its equal in the shared
-// nodes: itself for slots, else its children's set there, added if new.
-uint32_t share(uint32_t e)
+uint32_t share(uint32_t e);
+
+// The set of the eight nodes at(child) of the nodes made with shift 2, as
+// shared nodes: where it starts over 8 there.
+template <class At> uint32_t share_set(At at)
 {
-    Nearest &n = nearest;
-    if (e - 1 >= SPLIT - 1)
-        return e;
     uint32_t set[8], h = 0;
     for (int child = 0; child < 8; ++child) {
-        set[child] = share(n.nodes[8 * size_t{e} + static_cast<size_t>(child)]);
+        set[child] = share(nearest.nodes[at(child)]);
         h = (h ^ set[child]) * 2654435761u;
     }
     return find_set(set, h);
+}
+
+// Where node e of the nodes made with shift 2 has its equal in the shared
+// nodes: itself for slots, else its children's set there.
+uint32_t share(uint32_t e)
+{
+    if (e - 1 >= SPLIT - 1)
+        return e;
+    return share_set([e](int child) { return 8 * size_t{e} + static_cast<size_t>(child); });
 }
 
 // The nodes made with shift 2 as shift 3's: every top cube split, into its
@@ -299,16 +307,11 @@ void share_nodes()
     n.shared.assign(TOP, 0);
     for (int r = 0; r < 32; ++r)
         for (int g = 0; g < 32; ++g)
-            for (int b = 0; b < 32; ++b) {
-                uint32_t set[8], h = 0;
-                for (int child = 0; child < 8; ++child) {
-                    const size_t cube = static_cast<size_t>(((2 * r + (child >> 2)) * 64 + 2 * g + (child >> 1 & 1)) * 64 +
-                                                            2 * b + (child & 1));
-                    set[child] = share(n.nodes[cube]);
-                    h = (h ^ set[child]) * 2654435761u;
-                }
-                n.shared[static_cast<size_t>((r * 32 + g) * 32 + b)] = find_set(set, h);
-            }
+            for (int b = 0; b < 32; ++b)
+                n.shared[static_cast<size_t>((r * 32 + g) * 32 + b)] = share_set([r, g, b](int child) {
+                    return static_cast<size_t>(((2 * r + (child >> 2)) * 64 + 2 * g + (child >> 1 & 1)) * 64 + 2 * b +
+                                               (child & 1));
+                });
     if (2 * n.shared.size() <= n.nodes.size()) {
         n.nodes.swap(n.shared);
         n.shift = 3;

@@ -9,9 +9,13 @@
 // more is split into eight of half its side, and so on down to single colours
 // where need be. Where many would be split (a palette of greys has eight in
 // every such cube, four in every half), the table starts from cubes of
-// 4 x 4 x 4 instead. The table is held to SDL_MapRGB on the palette's own
-// colours, on colours halfway between entries (ties) and on spread colours;
-// one that disagrees is not used.
+// 4 x 4 x 4 instead. Their 1 MB of nodes is beyond a core's cache, so they
+// are laid out again as cubes of 8 x 8 x 8, each split, each set of eight
+// children kept once: where the entries lie along a line or crowd together,
+// what a cube holds follows from where it lies along them, and a few hundred
+// sets serve all cubes (greys: 94, in 134 KB all told). The table is held to
+// SDL_MapRGB on the palette's own colours, on colours halfway between entries
+// (ties) and on spread colours; one that disagrees is not used.
 #include "forms.h"
 
 #include <algorithm>
@@ -23,7 +27,7 @@ namespace frame {
 
 namespace {
 
-constexpr int BLOCK = 8;             // the side of the cubes whose candidates come from the whole palette
+constexpr int REGION = 8;            // the side of the cubes whose candidates come from the whole palette
 constexpr int SLOTS = 4;             // candidates a pixel's search takes
 constexpr uint32_t SPLIT = 1u << 24; // node values 1 to SPLIT - 1: split
 
@@ -38,8 +42,8 @@ struct Nearest {
     uint64_t reverse[256];
     int32_t keys[256];
     int shift; // the top cubes' side is 1 << shift: 3 or 2
-    // For the making: per channel, block (lo / BLOCK) and entry, the squared
-    // distance from the entry's value to the block's nearest value, to its
+    // For the making: per channel, region (lo / REGION) and entry, the squared
+    // distance from the entry's value to the region's nearest value, to its
     // farthest, and twice to its middle. Kept, as nodes are.
     std::vector<int> near[3], far[3], middle[3];
     // First a node for each top cube (by its red, green and blue, red's the
@@ -51,6 +55,9 @@ struct Nearest {
     // but when all hold entry 0 (0). Kept from palette to palette, so that a
     // new one allocates nothing more.
     std::vector<uint32_t> nodes;
+    // For the making: nodes with shift 2 laid out again (see share_nodes),
+    // and a hash of their sets of eight children to where they start. Kept.
+    std::vector<uint32_t> shared, sets;
 };
 Nearest nearest;
 
@@ -137,7 +144,7 @@ inline Reach reach(int v, int lo, int side)
 // of the cube is farther than the farthest of another entry; those that the
 // entry nearest the cube's middle beats (a palette along a line leaves many
 // that the first test keeps); those that any other left beats. A single
-// colour keeps its answer alone. A block's distances come from the tables.
+// colour keeps its answer alone. A region's distances come from the tables.
 int candidates(const Nearest &n, const uint8_t *from, int count, const int lo[3], int side, uint8_t *out)
 {
     int near[256], bound = INT_MAX, best = from[0], least = INT_MAX;
@@ -147,9 +154,9 @@ int candidates(const Nearest &n, const uint8_t *from, int count, const int lo[3]
         if (middle < least)
             least = middle, best = from[k];
     };
-    if (side == BLOCK) {
-        const size_t r = static_cast<size_t>(lo[0] / BLOCK * 256), g = static_cast<size_t>(lo[1] / BLOCK * 256),
-                     b = static_cast<size_t>(lo[2] / BLOCK * 256);
+    if (side == REGION) {
+        const size_t r = static_cast<size_t>(lo[0] / REGION * 256), g = static_cast<size_t>(lo[1] / REGION * 256),
+                     b = static_cast<size_t>(lo[2] / REGION * 256);
         const int *nr = &n.near[0][r], *ng = &n.near[1][g], *nb = &n.near[2][b];
         const int *fr = &n.far[0][r], *fg = &n.far[1][g], *fb = &n.far[2][b];
         const int *mr = &n.middle[0][r], *mg = &n.middle[1][g], *mb = &n.middle[2][b];
@@ -203,25 +210,25 @@ uint32_t node(const int lo[3], int side, const uint8_t *from, int count)
     return static_cast<uint32_t>(at / 8);
 }
 
-// The blocks' distances of every entry, for candidates().
-void measure_blocks()
+// The regions' distances of every entry, for candidates().
+void measure_regions()
 {
     Nearest &n = nearest;
     for (int ch = 0; ch < 3; ++ch) {
         for (std::vector<int> *v : {&n.near[ch], &n.far[ch], &n.middle[ch]})
-            v->resize(256 / BLOCK * 256);
-        for (int lo = 0; lo < 256; lo += BLOCK)
+            v->resize(256 / REGION * 256);
+        for (int lo = 0; lo < 256; lo += REGION)
             for (int i = 0; i < n.count; ++i) {
                 const SDL_Color &c = n.colours[i];
-                const Reach e = reach(ch == 0 ? c.r : ch == 1 ? c.g : c.b, lo, BLOCK);
-                const size_t at = static_cast<size_t>(lo / BLOCK * 256 + i);
+                const Reach e = reach(ch == 0 ? c.r : ch == 1 ? c.g : c.b, lo, REGION);
+                const size_t at = static_cast<size_t>(lo / REGION * 256 + i);
                 n.near[ch][at] = e.near, n.far[ch][at] = e.far, n.middle[ch][at] = e.middle;
             }
     }
 }
 
 // The nodes with top cubes of side 1 << shift, each from the candidates of
-// its block; false, and given up, when more than limit nodes are needed.
+// its region; false, and given up, when more than limit nodes are needed.
 bool make_nodes(int shift, size_t limit)
 {
     Nearest &n = nearest;
@@ -231,14 +238,14 @@ bool make_nodes(int shift, size_t limit)
         all[i] = static_cast<uint8_t>(i);
     n.shift = shift;
     n.nodes.assign(static_cast<size_t>(cubes) * cubes * cubes, 0);
-    for (int br = 0; br < 256; br += BLOCK)
-        for (int bg = 0; bg < 256; bg += BLOCK)
-            for (int bb = 0; bb < 256; bb += BLOCK) {
-                const int block[3] = {br, bg, bb};
-                const int k = candidates(n, all, n.count, block, BLOCK, near);
-                for (int r = br; r < br + BLOCK; r += side)
-                    for (int g = bg; g < bg + BLOCK; g += side)
-                        for (int b = bb; b < bb + BLOCK; b += side) {
+    for (int rr = 0; rr < 256; rr += REGION)
+        for (int rg = 0; rg < 256; rg += REGION)
+            for (int rb = 0; rb < 256; rb += REGION) {
+                const int region[3] = {rr, rg, rb};
+                const int k = candidates(n, all, n.count, region, REGION, near);
+                for (int r = rr; r < rr + REGION; r += side)
+                    for (int g = rg; g < rg + REGION; g += side)
+                        for (int b = rb; b < rb + REGION; b += side) {
                             const int lo[3] = {r, g, b};
                             const uint32_t e = node(lo, side, near, k);
                             n.nodes[static_cast<size_t>((r >> shift) * cubes + (g >> shift)) * cubes + (b >> shift)] = e;
@@ -247,6 +254,68 @@ bool make_nodes(int shift, size_t limit)
                     return false;
             }
     return true;
+}
+
+// The start over 8 of set (hash h) in the shared nodes, added if new.
+uint32_t find_set(const uint32_t set[8], uint32_t h)
+{
+    Nearest &n = nearest;
+    const size_t mask = n.sets.size() - 1;
+    size_t at = (h ^ h >> 15) & mask; // the multiplies leave the low bits poor
+    for (; n.sets[at]; at = (at + 1) & mask)
+        if (std::memcmp(&n.shared[8 * size_t{n.sets[at]}], set, 8 * sizeof set[0]) == 0)
+            return n.sets[at];
+    n.sets[at] = static_cast<uint32_t>(n.shared.size() / 8);
+    n.shared.insert(n.shared.end(), set, set + 8);
+    return n.sets[at];
+}
+
+uint32_t share(uint32_t e);
+
+// The set of the eight nodes at(child) of the nodes made with shift 2, as
+// shared nodes: where it starts over 8 there.
+template <class At> uint32_t share_set(At at)
+{
+    uint32_t set[8], h = 0;
+    for (int child = 0; child < 8; ++child) {
+        set[child] = share(nearest.nodes[at(child)]);
+        h = (h ^ set[child]) * 2654435761u;
+    }
+    return find_set(set, h);
+}
+
+// Where node e of the nodes made with shift 2 has its equal in the shared
+// nodes: itself for slots, else its children's set there.
+uint32_t share(uint32_t e)
+{
+    if (e - 1 >= SPLIT - 1)
+        return e;
+    return share_set([e](int child) { return 8 * size_t{e} + static_cast<size_t>(child); });
+}
+
+// The nodes made with shift 2 as shift 3's: every top cube split, into its
+// eight cubes of 4, and each set of eight children kept once. Taken when
+// that needs at most half the nodes.
+void share_nodes()
+{
+    Nearest &n = nearest;
+    constexpr size_t TOP = 32 * 32 * 32;
+    size_t size = 1;
+    while (size < 2 * (TOP + n.nodes.size() / 8))
+        size *= 2;
+    n.sets.assign(size, 0); // 0: free (no set starts among the top cubes)
+    n.shared.assign(TOP, 0);
+    for (int r = 0; r < 32; ++r)
+        for (int g = 0; g < 32; ++g)
+            for (int b = 0; b < 32; ++b)
+                n.shared[static_cast<size_t>((r * 32 + g) * 32 + b)] = share_set([r, g, b](int child) {
+                    return static_cast<size_t>(((2 * r + (child >> 2)) * 64 + 2 * g + (child >> 1 & 1)) * 64 + 2 * b +
+                                               (child & 1));
+                });
+    if (2 * n.shared.size() <= n.nodes.size()) {
+        n.nodes.swap(n.shared);
+        n.shift = 3;
+    }
 }
 
 bool agrees_at(SDL_PixelFormat *format, int r, int g, int b)
@@ -312,11 +381,14 @@ bool nearest_table(SDL_PixelFormat *format)
         n.keys[i] = (c.r * c.r + c.g * c.g + c.b * c.b + 390150) << 8 | i;
     }
     // NOTE: a pixel in a split cube looks up one node more; when more than
-    // an eighth of the cubes would be split, smaller cubes do without.
-    constexpr size_t CUBES = (256 / BLOCK) * (256 / BLOCK) * (256 / BLOCK);
-    measure_blocks();
-    if (!make_nodes(3, 2 * CUBES))
+    // an eighth of the cubes would be split, smaller cubes do without, their
+    // nodes shared where they repeat.
+    constexpr size_t CUBES = (256 / REGION) * (256 / REGION) * (256 / REGION);
+    measure_regions();
+    if (!make_nodes(3, 2 * CUBES)) {
         make_nodes(2, SIZE_MAX);
+        share_nodes();
+    }
     n.exact = agrees_with_sdl(format);
     return n.exact;
 }

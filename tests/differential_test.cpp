@@ -289,6 +289,14 @@ SDL_Color slanted_line(int i)
     return {Uint8(i), Uint8(255 - i), Uint8(i / 2), 0};
 }
 
+// A small crowd: a 16 x 16 square of colours a step apart around mid grey.
+// Far from it, every cube meets several entries, and cubes far apart meet
+// the same ones.
+SDL_Color crowd(int i)
+{
+    return {Uint8(120 + i % 16), Uint8(120 + i / 16), 128, 0};
+}
+
 class Palette : public testing::TestWithParam<PaletteCase> {};
 
 // CopyBuffer of the whole colour cube, a screen at a time, and then a frame
@@ -349,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Palettes, Palette,
                                          PaletteCase{"random", 256, support::random_colour},
                                          PaletteCase{"random_bytes", 256, random_bytes},
                                          PaletteCase{"greys", 256, support::grey},
-                                         PaletteCase{"slanted_line", 256, slanted_line}),
+                                         PaletteCase{"slanted_line", 256, slanted_line},
+                                         PaletteCase{"crowd", 256, crowd}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Named form_screen, so that a run can take one form: --gtest_filter='*/sse2_*'.

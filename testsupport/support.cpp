@@ -1,4 +1,4 @@
-// support.cpp: temporary folders, files and BMP writing for the tests.
+// support.cpp: temporary folders, files and BMP writing for the tests and the benchmark.
 #include "support.h"
 
 #include <cstdio>

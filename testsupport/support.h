@@ -1,6 +1,6 @@
-// support.h: small helpers shared by the test programs.
-#ifndef TESTS_SUPPORT_H
-#define TESTS_SUPPORT_H
+// support.h: small helpers shared by the test programs and the benchmark.
+#ifndef TESTSUPPORT_SUPPORT_H
+#define TESTSUPPORT_SUPPORT_H
 
 #include <SDL.h>
 

@@ -27,18 +27,11 @@ extern "C" time_t __wrap_time(time_t *t)
 namespace {
 
 using reference::Image;
+using support::Byte3;
+using support::fill_random;
 using support::own;
 using support::Rgb;
 using support::SurfacePtr;
-
-void fill_random(Image &image, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    for (auto &column : image)
-        for (auto &cell : column)
-            for (auto &byte : cell)
-                byte = static_cast<uint8_t>(gen()); // byte 3 too, to catch stores that don't keep it
-}
 
 void set_fades(int32_t r, int32_t g, int32_t b)
 {
@@ -116,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EffectTest, MorphWithNoSelectorSetChangesNothing)
 {
     const int32_t unset[][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {-1, 0, 0}};
-    fill_random(back_buffer, 7);
+    fill_random(back_buffer, 7, Byte3::random);
     static Image before;
     std::memcpy(before, back_buffer, sizeof before);
     for (const auto &f : unset) {
@@ -131,7 +124,7 @@ TEST_F(EffectTest, MorphInPlaceEqualsMorphFromACopyAndLeavesTheEdgesAndByteThree
     const int32_t fades[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const int deltas[3][3] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
     for (int i = 0; i < 3; ++i) {
-        fill_random(back_buffer, 100 + i);
+        fill_random(back_buffer, 100 + i, Byte3::random);
         static Image expected, before;
         std::memcpy(expected, back_buffer, sizeof expected);
         std::memcpy(before, back_buffer, sizeof before);
@@ -194,7 +187,7 @@ TEST_F(EffectTest, BlendAddsEachComponentWithByteWrapAround)
 
 TEST_F(EffectTest, BlendOfBlackChangesNothingAndARandomPictureAddsPixelByPixel)
 {
-    fill_random(back_buffer, 3);
+    fill_random(back_buffer, 3, Byte3::random);
     static Image before;
     std::memcpy(before, back_buffer, sizeof before);
     SurfacePtr black = picture24(16, 8, 0, [](int, int) { return Rgb{0, 0, 0}; });
@@ -228,7 +221,7 @@ support::Surface destination(int w, int h, int bits, int pitch, Uint32 rmask, Ui
 
 TEST_F(EffectTest, CopyBufferFillsExactlyASmallerDestinationFromTheTopLeftCells)
 {
-    fill_random(back_buffer, 5);
+    fill_random(back_buffer, 5, Byte3::random);
     const support::Surface d = destination(100, 50, 32, 100 * 4 + 12, 0xFF0000, 0x00FF00, 0x0000FF);
     front = d.get();
     CopyBuffer(d.get());
@@ -256,7 +249,7 @@ class CopyBufferDepth : public EffectTest, public testing::WithParamInterface<De
 TEST_P(CopyBufferDepth, EqualsThePixelRoutinesAndLeavesAreaBeyondTheImageAlone)
 {
     const DepthCase &c = GetParam();
-    fill_random(back_buffer, 6);
+    fill_random(back_buffer, 6, Byte3::random);
     const int w = 520, h = 300; // larger than the image: only its top-left 480 x 272 is written
     const int pitch = (w * ((c.bits + 7) / 8) + 7) & ~3;
     // the same palette on both, as on one screen
@@ -283,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, CopyBufferDepth,
 
 TEST_F(EffectTest, CopyBufferIntoAnUnsupportedDepthStoresNothing)
 {
-    fill_random(back_buffer, 8);
+    fill_random(back_buffer, 8, Byte3::random);
     const support::Surface d = destination(100, 50, 15, 200, 0x7C00, 0x03E0, 0x001F);
     front = d.get();
     CopyBuffer(d.get());

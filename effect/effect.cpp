@@ -1,6 +1,7 @@
 // effect.cpp: the program's entry point, its main loop, the notices and the snapshots.
+#include "effect.h"
 #include "files.h"
-#include "forms.h"
+#include "mapping.h"
 #include "kvfont.h"
 
 #include <cerrno>

@@ -12,7 +12,8 @@
 // 4 x 4 x 4 instead. The table is held to SDL_MapRGB on the palette's own
 // colours, on colours halfway between entries (ties) and on spread colours;
 // one that disagrees is not used.
-#include "forms.h"
+#include "palette.h"
+#include "pixels.h"
 
 #include <algorithm>
 #include <climits>

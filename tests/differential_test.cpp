@@ -2,7 +2,7 @@
 // for every drift selector state and every kind of screen, in every form of
 // the frame step that this build holds.
 #include "effect.h"
-#include "forms.h"
+#include "palette.h"
 #include "reference.h"
 #include "support.h"
 
@@ -109,7 +109,7 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 }
 
 // Byte 3 of every cell is 0 after Init and stays 0, which lets the one pass
-// write whole words: frame after frame, as the buttons change the drift.
+// write packed words as they are: frame after frame, as the buttons change the drift.
 TEST_P(Differential, ByteThreeStaysZeroThroughARunOfPresses)
 {
     const support::Surface screen = make_screen(GetParam().screen);

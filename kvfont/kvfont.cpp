@@ -32,7 +32,7 @@ int32_t as_signed(uint32_t v)
     return s;
 }
 
-// True when InitFont got every block it asked for.
+// True when InitFont got every allocation it asked for.
 bool built(const SDL_Font *font)
 {
     for (int32_t **columns : font->letters) {

@@ -374,8 +374,8 @@ TEST_F(EffectTest, FrameStepEqualsTheReferenceAndDrawsOneRandom)
 
 // ---- Pictures that can't be used as they are
 
-// 8-, 16- and 32-bit pictures: blocks of colours that every depth can hold.
-Rgb blocks(int x, int y)
+// 8-, 16- and 32-bit pictures: patches of colours that every depth can hold.
+Rgb patches(int x, int y)
 {
     const int i = (x / 40 + y / 34 * 12) % 16;
     return {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i % 4 * 80)};
@@ -390,7 +390,7 @@ struct PictureCase {
     const char *name;
     std::function<void(const std::string &path)> write; // writes img2.bmp; none leaves it missing
     const char *message;                                // in SDL's error; empty when the picture loads
-    Rgb (*colour)(int, int) = blocks;                   // what a loaded picture shows
+    Rgb (*colour)(int, int) = patches;                  // what a loaded picture shows
     bool either = false; // one SDL 1.2 reads it, another may not: the message or the picture
 };
 
@@ -413,7 +413,7 @@ std::function<void(const std::string &)> good_bmp_cut_to(long keep)
 // fill, followed by as many bytes as rows of that count need.
 void write_bit_count(const std::string &path, int bits, bool fill = false)
 {
-    auto b = support::bmp_bytes(SCREEN_W, SCREEN_H, 24, blocks);
+    auto b = support::bmp_bytes(SCREEN_W, SCREEN_H, 24, patches);
     b[28] = static_cast<uint8_t>(bits), b[29] = static_cast<uint8_t>(bits >> 8);
     if (fill)
         b.resize(54 + static_cast<size_t>(SCREEN_W * bits + 31) / 32 * 4 * SCREEN_H, 0);
@@ -519,25 +519,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "it is a link to nothing"},
         PictureCase{"link_to_a_picture",
                     [](const std::string &p) {
-                        support::write_bmp("elsewhere.bmp", 480, 272, 24, blocks);
+                        support::write_bmp("elsewhere.bmp", 480, 272, 24, patches);
                         std::filesystem::create_symlink("elsewhere.bmp", p);
                     },
                     ""},
         PictureCase{"narrow",
-                    [](const std::string &p) { support::write_bmp(p, 479, 272, 24, blocks); },
+                    [](const std::string &p) { support::write_bmp(p, 479, 272, 24, patches); },
                     "479 x 272"},
-        PictureCase{"short", [](const std::string &p) { support::write_bmp(p, 480, 271, 24, blocks); },
+        PictureCase{"short", [](const std::string &p) { support::write_bmp(p, 480, 271, 24, patches); },
                     "480 x 271"},
-        PictureCase{"paletted8", [](const std::string &p) { support::write_bmp(p, 480, 272, 8, blocks); }, ""},
-        PictureCase{"rgb555", [](const std::string &p) { support::write_bmp(p, 480, 272, 16, blocks); }, ""},
-        PictureCase{"xrgb32", [](const std::string &p) { support::write_bmp(p, 480, 272, 32, blocks); }, ""},
-        PictureCase{"paletted4", [](const std::string &p) { support::write_bmp(p, 480, 272, 4, blocks); }, ""},
+        PictureCase{"paletted8", [](const std::string &p) { support::write_bmp(p, 480, 272, 8, patches); }, ""},
+        PictureCase{"rgb555", [](const std::string &p) { support::write_bmp(p, 480, 272, 16, patches); }, ""},
+        PictureCase{"xrgb32", [](const std::string &p) { support::write_bmp(p, 480, 272, 32, patches); }, ""},
+        PictureCase{"paletted4", [](const std::string &p) { support::write_bmp(p, 480, 272, 4, patches); }, ""},
         PictureCase{"paletted1", [](const std::string &p) { support::write_bmp(p, 480, 272, 1, two_colours); }, "",
                     two_colours},
-        PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, blocks); }, ""},
+        PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, patches); }, ""},
         PictureCase{"rle8",
-                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
-                    "it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads", blocks, true},
+                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, patches, support::RLE)); },
+                    "it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads", patches, true},
         // Bit counts classic SDL keeps in a byte: as 24 with rows of 0 bytes and as 8
         // without a palette (files too short for the rows they claim), and 40 bits,
         // five bytes a pixel, in a file that holds them.
@@ -546,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"bit_count_40", [](const std::string &p) { write_bit_count(p, 40, true); }, "couldn't load"},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {
-                        auto b = support::bmp_bytes(4, 4, 24, blocks);
+                        auto b = support::bmp_bytes(4, 4, 24, patches);
                         for (int at : {18, 22}) // width and height: 100,000
                             b[at] = 0xA0, b[at + 1] = 0x86, b[at + 2] = 0x01, b[at + 3] = 0;
                         support::write_file(p, b);

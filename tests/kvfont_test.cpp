@@ -254,7 +254,7 @@ TEST_F(FontFile, MemoryRunningOutAnywhereGivesNullAndLeavesNothingOpen)
 
 TEST_F(FontFile, TheLargestFontLoadsAndDraws)
 {
-    const Loaded l = load(header(MAGIC, 250, 250, 1)); // every cell ink: a solid 250 x 250 block a glyph
+    const Loaded l = load(header(MAGIC, 250, 250, 1)); // every cell ink: a solid 250 x 250 square a glyph
     ASSERT_NE(l.font, nullptr);
     const support::Surface s = support::make_surface(480, 272, 8);
     SDL_FillRect(s.get(), nullptr, 0);

@@ -140,7 +140,7 @@ async function goOn(page) {
   await page.getByRole('button', { name: 'Show them' }).click();
 }
 
-test('the effect runs at about the display rate, on a canvas at a whole scale, with the page around it', async (t) => {
+test('the effect runs at about the display rate, on a canvas at an integer scale, with the page around it', async (t) => {
   const { page, done } = await open(t);
   const first = await screenPixels(page);
   const start = await page.evaluate(() => [omss.frames, performance.now()]);
@@ -620,7 +620,7 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
     assert.ok(at.scrollWidth <= width, `${where}: nothing out to the side`);
     assert.ok(at.canvas.left >= 0 && at.canvas.right <= width && at.canvas.bottom <= height, `${where}: the canvas in view`);
     if (scale >= 1) {
-      assert.equal(scale, Math.floor(scale), `${where}: a whole scale`);
+      assert.equal(scale, Math.floor(scale), `${where}: an integer scale`);
       assert.equal(at.rendering, 'pixelated');
     } else {
       assert.equal(at.rendering, 'auto', `${where}: below 1x, smoothed`);
@@ -641,7 +641,7 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
   await done();
 });
 
-test('in a desktop\'s windows the page fits, every control in view, with the canvas at the largest whole scale', async (t) => {
+test('in a desktop\'s windows the page fits, every control in view, with the canvas at the largest integer scale', async (t) => {
   const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1280, height: 800 } });
   for (const [width, height, scale] of [[1280, 800, 2], [1366, 768, 2], [1920, 1080, 3], [1024, 768, 1]]) {
     await page.setViewportSize({ width, height });

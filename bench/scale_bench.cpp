@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         for (const auto &t : {std::pair{400, 226}, std::pair{320, 181}, std::pair{240, 136}})
             targets.push_back(t);
         for (const auto &[w, h] : targets) {
-            for (const auto &[name, run] : {std::pair{"Scaled", Scaled}, std::pair{"PlainCopy", PlainCopy}})
+            for (const auto &[name, run] : {std::pair{"Scaled", &Scaled}, std::pair{"PlainCopy", &PlainCopy}})
                 benchmark::RegisterBenchmark(name, run)
                     ->ArgNames({"bytes", "w", "h"})
                     ->Args({bytes, w, h})

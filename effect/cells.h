@@ -25,7 +25,7 @@ constexpr int CELLS = SCREEN_W * SCREEN_H;
 constexpr int COLUMN_BYTES = SCREEN_H * 4; // from one column of cells to the next
 // Columns per strip of a screen copy: 64 bytes, one cache line, of a 32-bit row.
 constexpr int STRIP = 16;
-static_assert(SCREEN_W % STRIP == 0, "whole strips");
+static_assert(SCREEN_W % STRIP == 0, "strips that fill the width");
 
 // Byte lanes of a packed cell: red and blue, green, byte 3.
 constexpr uint32_t RB = 0x00FF00FF, G = 0x0000FF00, X = 0xFF000000;

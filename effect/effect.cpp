@@ -161,7 +161,7 @@ void save_shot()
         // NOTE: SDL's stdio stream drops fclose's result, so a last write
         // that failed there shows only in the file's size.
         if (saved)
-            saved = files::whole(written = files::bmp_size(name));
+            saved = files::complete(written = files::bmp_size(name));
         if (!saved)
             std::remove(name); // ours, and incomplete
     }

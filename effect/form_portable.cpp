@@ -30,7 +30,7 @@ constexpr int TILE = STRIP;    // columns
 constexpr int STRIPS = SCREEN_W / TILE;
 constexpr int EDGE_STRIP = MORPH_COLUMNS / TILE;   // the strip where Morph's region ends
 constexpr int EDGE_COLUMNS = MORPH_COLUMNS % TILE; // its columns in Morph's region
-static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
+static_assert(SCREEN_H % TILE_ROWS == 0, "tiles that fill the height");
 static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last tile is not smoothed");
 static_assert(EDGE_COLUMNS > 0 && EDGE_STRIP + 1 < STRIPS, "Morph's region ends inside a strip");
 

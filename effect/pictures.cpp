@@ -199,7 +199,7 @@ SDL_Surface *load_picture(const char *name)
 
 constexpr int TILE_ROWS = 16; // rows of a tile of the copy: one cache line of each of its columns
 // Columns laid out as Morph's region while a copy is made: the region's and
-// one more, whole groups of four; that column and row 271 are put back after.
+// one more, full groups of four; that column and row 271 are put back after.
 constexpr int REGION_GROUPS = (MORPH_COLUMNS + 3) / 4;
 static_assert(MORPH_COLUMNS % 4 == 3 && SCREEN_H - MORPH_ROWS == 1, "one column and one row to put back");
 
@@ -237,7 +237,7 @@ template <CellLayout L> inline void four_cells(const Uint8 *p, uint8_t *cell)
 // Init the loops' values spill to the stack.
 template <CellLayout L> __attribute__((noinline)) void prepare(int i)
 {
-    static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
+    static_assert(SCREEN_H % TILE_ROWS == 0, "tiles that fill the height");
     SDL_Surface *picture = img[i];
     lock(picture);
     const Uint8 *pixels = static_cast<const Uint8 *>(picture->pixels);

@@ -13,7 +13,7 @@
 namespace frame {
 
 // Every pixel of the w x h top-left, a strip of columns at a time, row by row:
-// each strip's rows are whole cache lines of a 32-bit screen. map gives a
+// each strip's rows are full cache lines of a 32-bit screen. map gives a
 // pixel value for a cell; store puts a value of Bytes bytes, lowest first.
 template <int Bytes> inline void store_pixel(Uint8 *p, Uint32 value)
 {

@@ -41,7 +41,7 @@ title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 title_becomes() {
     poll "$WAIT" title_is "$1" "$2" || fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
 }
-whole_snapshot() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
+complete_snapshot() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
 ended() { ! running "$pid"; }
 # STATUS: Escape ends the run with it
 ends_on_escape() {
@@ -62,7 +62,7 @@ size=$(identify -format '%wx%h' scaled.png)
 [ "$size" = 960x544 ] || fail "--scale 2 gave a window of $size"
 squares scaled.png 2
 xdotool key s
-poll "$WAIT" whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
+poll "$WAIT" complete_snapshot omss1.bmp || fail "no complete omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--scale 2 wrote to stderr: $(cat err.txt)"
@@ -138,7 +138,7 @@ warning=$(sed -n 's/^omss: \(warning: .*flash.*photosensitive epilepsy\)$/\1/p' 
 [ -n "$warning" ] || fail "pictures that flash: no warning on stderr, which says \"$(cat err.txt)\""
 title_becomes "$win" "omss: $warning"
 xdotool key s
-poll "$WAIT" whole_snapshot flashing/omss1.bmp || fail "no whole flashing/omss1.bmp"
+poll "$WAIT" complete_snapshot flashing/omss1.bmp || fail "no complete flashing/omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp; $warning"
 ends_on_escape
 [ "$(wc -l <err.txt)" -eq 1 ] || fail "pictures that flash: not one line on stderr: $(cat err.txt)"
@@ -157,7 +157,7 @@ border=$(convert full.png -fill black -draw 'rectangle 160,88 1119,631' -format 
 [ "$border" = 0 ] || fail "the borders are not black (brightest $border)"
 [ "$("$xhelper" "$here/xhelper.py" cursor)" = hidden ] || fail "the pointer shows over the full screen"
 xdotool key s
-poll "$WAIT" whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
+poll "$WAIT" complete_snapshot omss1.bmp || fail "no complete omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--fullscreen wrote to stderr: $(cat err.txt)"
 

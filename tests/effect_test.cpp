@@ -428,10 +428,10 @@ TEST(WrittenBmp, IsWholeOnlyAtItsHeadersSizeAndSaysWhatItCameOutAs)
         const char *name;
         std::vector<uint8_t> bytes; // none: the file is missing
         bool exists;
-        bool whole;
+        bool complete;
         long length, size;
     } cases[] = {
-        {"whole", good, true, true, 391734, 391734},
+        {"complete", good, true, true, 391734, 391734},
         {"empty", {}, true, false, 0, -1},
         {"two_bytes", {'B', 'M'}, true, false, 2, -1},
         {"five_bytes", {'B', 'M', 6, 0, 0}, true, false, 5, -1},
@@ -444,7 +444,7 @@ TEST(WrittenBmp, IsWholeOnlyAtItsHeadersSizeAndSaysWhatItCameOutAs)
         if (c.exists)
             support::write_file(c.name, c.bytes);
         const files::BmpSize s = files::bmp_size(c.name);
-        EXPECT_EQ(files::whole(s), c.whole) << c.name;
+        EXPECT_EQ(files::complete(s), c.complete) << c.name;
         EXPECT_EQ(s.error, c.exists ? 0 : ENOENT) << c.name;
         EXPECT_EQ(s.length, c.length) << c.name;
         EXPECT_EQ(s.size, c.size) << c.name;

@@ -277,11 +277,12 @@ template <CellLayout L> __attribute__((noinline)) void prepare(int i)
 // image on, in the order red, green, blue, taking green from byte green of
 // the copies' cells.
 // NOTE: the copies lie COPY_BYTES apart, so a draw gives its copy with a
-// multiply, and only three pointers and green live across the calls.
+// multiply, and only three pointers and green live across the calls. The
+// pointers are to the images' bytes, not to a cell's four, which they leave.
 void fill_cells(int at, int count, int green)
 {
-    uint8_t *cell = back_buffer[0][0] + at;
-    const uint8_t *from = (*prepared[0])[0][0] + at;
+    uint8_t *cell = reinterpret_cast<uint8_t *>(back_buffer) + at;
+    const uint8_t *from = reinterpret_cast<const uint8_t *>(prepared[0]) + at;
     const auto drawn = [] { return static_cast<unsigned>(std::rand()) % PICTURES * COPY_BYTES; };
     for (uint8_t *const end = cell + 4 * count; cell < end; cell += 4, from += 4) {
         cell[0] = from[drawn()];

@@ -1,5 +1,5 @@
 // frame_bench: the frame step in every form this build holds and the processor
-// runs, side by side with the plain form of the algorithms (bench/reference.cpp)
+// runs, side by side with the plain form of the algorithms (testsupport/reference.cpp)
 // and with a streaming baseline that only touches the bytes one frame must
 // touch, on the desktop's and the handheld's 32-bit screens and on 8-bit
 // paletted ones; and the frame step's parts and Init in the best form. After

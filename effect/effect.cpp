@@ -1,6 +1,7 @@
 // effect.cpp: the program's entry point, its main loop, the notices and the snapshots.
+#include "effect.h"
 #include "files.h"
-#include "forms.h"
+#include "mapping.h"
 #include "kvfont.h"
 
 #include <cerrno>
@@ -160,7 +161,7 @@ void save_shot()
         // NOTE: SDL's stdio stream drops fclose's result, so a last write
         // that failed there shows only in the file's size.
         if (saved)
-            saved = files::whole(written = files::bmp_size(name));
+            saved = files::complete(written = files::bmp_size(name));
         if (!saved)
             std::remove(name); // ours, and incomplete
     }

@@ -24,7 +24,7 @@ constexpr int SMOOTHED_H = 271;
 
 // Working image: 480 columns x 272 rows, column-major (cell (x, y) starts at
 // byte x * 1088 + y * 4), cells red, green, blue and a byte that stays 0.
-// Aligned to 64 bytes: each column is 17 whole cache lines of 16 cells.
+// Aligned to 64 bytes: each column is 17 full cache lines of 16 cells.
 alignas(64) extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
 static_assert(sizeof back_buffer == 522240, "working image layout");
 

@@ -64,8 +64,8 @@ struct BmpSize {
 };
 BmpSize bmp_size(const char *name);
 
-// Whether a BMP file came out whole: it reads back at its header's size.
-inline bool whole(const BmpSize &s)
+// Whether a BMP file came out complete: it reads back at its header's size.
+inline bool complete(const BmpSize &s)
 {
     return s.error == 0 && s.size == s.length;
 }

@@ -1,6 +1,7 @@
 // form_avx2.cpp: the frame step with AVX2, on x86-64 processors that have it
 // (checked at run time; the rest of the program needs no more than SSE2): the
 // SSE2 form's bands and one pass with eight rows at a time.
+#include "cells.h"
 #include "forms.h"
 
 #include <immintrin.h>
@@ -65,7 +66,7 @@ template <bool Picture> OMSS_TARGET_AVX2 void morph_band(int y, const uint8_t *p
 }
 
 // Turns four columns of eight cells into eight rows of four pixels and stores
-// them in a 32-bit screen whose channels are whole bytes: a 4 x 4 turn in each
+// them in a 32-bit screen whose channels are bytes: a 4 x 4 turn in each
 // 128-bit half gives rows 0-3 in the low halves and rows 4-7 in the high ones.
 template <bool Reversed>
 OMSS_TARGET_AVX2 inline void rows_out(const __m256i (&r)[4], Uint8 *out, int pitch, __m256i alpha)
@@ -171,6 +172,6 @@ void frame_words(const uint8_t *picture, uint32_t drift, Uint8 *pixels, int pitc
 
 } // namespace
 
-const Form avx2_form = {"avx2", usable, morph, add, blend, copy_words, frame_words, false, Block::cells};
+const Form avx2_form = {"avx2", usable, morph, add, blend, copy_words, frame_words, false, CellLayout::cells};
 
 } // namespace frame

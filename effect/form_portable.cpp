@@ -14,7 +14,10 @@
 // because a block reads only cells to its right and below, which the walk
 // reaches later; a tile's last row reads the first of the tile below, whose
 // lines come next.
+#include "cells.h"
+#include "copies.h"
 #include "forms.h"
+#include "pixels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,11 +28,11 @@ namespace {
 constexpr int TILE_ROWS = 16; // 64 bytes of a column, one cache line
 constexpr int TILE = STRIP;    // columns
 constexpr int STRIPS = SCREEN_W / TILE;
-constexpr int EDGE_STRIP = MORPH_COLUMNS / TILE;   // the strip where Morph's block ends
-constexpr int EDGE_COLUMNS = MORPH_COLUMNS % TILE; // its columns in Morph's block
-static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
+constexpr int EDGE_STRIP = MORPH_COLUMNS / TILE;   // the strip where Morph's region ends
+constexpr int EDGE_COLUMNS = MORPH_COLUMNS % TILE; // its columns in Morph's region
+static_assert(SCREEN_H % TILE_ROWS == 0, "tiles that fill the height");
 static_assert(MORPH_ROWS == SCREEN_H - 1, "only the last row of the last tile is not smoothed");
-static_assert(EDGE_COLUMNS > 0 && EDGE_STRIP + 1 < STRIPS, "Morph's block ends inside a strip");
+static_assert(EDGE_COLUMNS > 0 && EDGE_STRIP + 1 < STRIPS, "Morph's region ends inside a strip");
 
 // ---- words and their fields
 // NOTE: GCC and clang lay bit-fields out from the lowest bit on little-endian
@@ -70,7 +73,7 @@ inline uint32_t with_colour(uint32_t word, uint32_t colour)
 // ---- one block of Morph, with the drift and the picture
 //
 // The sums of two cells, one above the other: red and blue in the two 16-bit
-// halves of rb, green in g at bits 8-16. NOTE: g is the whole words' sum less
+// halves of rb, green in g at bits 8-16. NOTE: g is the two words' sum less
 // rb, so it also holds the sum of byte 3 at bits 24-31, which lies beyond
 // green's byte in every later step.
 struct Lanes {
@@ -93,7 +96,7 @@ inline Lanes drift_lanes(uint32_t drift)
 
 // A new cell's colour, bits 0-23, from the pair sums of its column and the
 // next: the mean of the block plus the drift (in its lanes) plus add (a
-// prepared picture's block cell, bytes red, 0, blue, green: Block::green_high).
+// prepared picture's cell in Morph's region, bytes red, 0, blue, green: CellLayout::green_high).
 // NOTE: after the shift by 2 blue's two remainder bits stay at bits 14-15 of
 // the red-blue sum, so adding add's empty byte 1 carries nothing into blue;
 // red's carries and those bits lie where the green byte goes. Blue's carries
@@ -192,7 +195,7 @@ inline void tile_row(uint8_t *__restrict cells, const uint8_t *__restrict pic, U
 }
 
 // One tile: columns x0 to x0 + 15 and rows y0 to y0 + 15 of the image, the
-// picture and the screen, M of the columns in Morph's block and A more with
+// picture and the screen, M of the columns in Morph's region and A more with
 // only the picture. In the last tile of a strip (Last) row 271 gets only the
 // picture.
 template <Out O, bool Alpha, bool Picture, int M, int A, bool Last>
@@ -251,8 +254,8 @@ void any_row(uint8_t *cells, const uint8_t *pic, Uint8 *out, int m, int a, Lanes
     }
 }
 
-// The strip of the m + a columns from x0, m of them in Morph's block: at the
-// screen's sides, and where Morph's block ends, when the strips start where
+// The strip of the m + a columns from x0, m of them in Morph's region: at the
+// screen's sides, and where Morph's region ends, when the strips start where
 // the screen's lines do.
 template <Out O, bool Alpha, bool Picture>
 void any_strip(int x0, int m, int a, const uint8_t *picture, Uint8 *pixels, int pitch, Lanes drift, uint32_t alpha)
@@ -338,16 +341,16 @@ void add(uint8_t *cells, const uint8_t *picture, int count)
         put(cells + i, add_bytes(cell_at(cells + i), cell_at(picture + i)));
 }
 
-// Morph's block of the copy holds green in byte 3.
+// Morph's region of the copy holds green in byte 3.
 void blend(const uint8_t *picture)
 {
     for (int x = 0; x < SCREEN_W; ++x) {
         uint8_t *cells = back_buffer[x][0];
         const uint8_t *pic = picture + x * COLUMN_BYTES;
-        const int block = x < MORPH_COLUMNS ? MORPH_ROWS : 0;
-        for (int y = 0; y < block; ++y)
-            put(cells + 4 * y, add_bytes(cell_at(cells + 4 * y), from_block(cell_at(pic + 4 * y), Block::green_high)));
-        add(cells + 4 * block, pic + 4 * block, SCREEN_H - block);
+        const int region = x < MORPH_COLUMNS ? MORPH_ROWS : 0;
+        for (int y = 0; y < region; ++y)
+            put(cells + 4 * y, add_bytes(cell_at(cells + 4 * y), from_layout(cell_at(pic + 4 * y), CellLayout::green_high)));
+        add(cells + 4 * region, pic + 4 * region, SCREEN_H - region);
     }
 }
 
@@ -374,6 +377,6 @@ void frame_words(const uint8_t *picture, uint32_t drift, Uint8 *pixels, int pitc
 
 } // namespace
 
-const Form portable_form = {"portable", nullptr, morph, add, blend, copy_words, frame_words, true, Block::green_high};
+const Form portable_form = {"portable", nullptr, morph, add, blend, copy_words, frame_words, true, CellLayout::green_high};
 
 } // namespace frame

@@ -5,6 +5,7 @@
 // shifted down; byte 3 is then taken from the cell itself. On a 32-bit screen
 // Morph, the picture and the copy go in one pass: each group of four finished
 // columns of a band is turned into four rows of the screen.
+#include "cells.h"
 #include "forms.h"
 
 #ifndef __SSE2__
@@ -16,7 +17,7 @@ namespace frame {
 namespace {
 
 static_assert(MORPH_ROWS == SCREEN_H - 1, "in the bands, only the last lane of the last one is not smoothed");
-static_assert(MORPH_COLUMNS % 4 == 3, "Morph's block ends inside a group of four columns");
+static_assert(MORPH_COLUMNS % 4 == 3, "Morph's region ends inside a group of four columns");
 
 __m128i load16(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 void store16(uint8_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
@@ -71,7 +72,7 @@ template <bool Picture, bool Last> void morph_band(int y, const uint8_t *picture
 }
 
 // Turns four columns of four cells into four rows of four pixels of a 32-bit
-// screen whose channels are whole bytes, and stores them.
+// screen whose channels are bytes, and stores them.
 template <bool Reversed> inline void rows_out(const __m128i (&c)[4], Uint8 *out, int pitch, __m128i alpha)
 {
     const __m128i t0 = _mm_unpacklo_epi32(c[0], c[1]), t1 = _mm_unpacklo_epi32(c[2], c[3]);
@@ -135,8 +136,8 @@ void blend(const uint8_t *picture)
     add(back_buffer[0][0], picture, CELLS);
 }
 
-// The whole 480 x 272 into a 32-bit screen whose channels are whole bytes:
-// 4 x 4 blocks of cells turned from columns into rows, a strip at a time.
+// All of the 480 x 272 into a 32-bit screen whose channels are bytes:
+// 4 x 4 squares of cells turned from columns into rows, a strip at a time.
 template <bool Reversed> void copy_words_as(Uint8 *pixels, int pitch, __m128i alpha)
 {
     __m128i c[4];
@@ -177,6 +178,6 @@ void frame_words(const uint8_t *picture, uint32_t drift_word, Uint8 *pixels, int
 
 } // namespace
 
-const Form sse2_form = {"sse2", nullptr, morph, add, blend, copy_words, frame_words, false, Block::cells};
+const Form sse2_form = {"sse2", nullptr, morph, add, blend, copy_words, frame_words, false, CellLayout::cells};
 
 } // namespace frame

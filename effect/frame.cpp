@@ -3,7 +3,10 @@
 // the processor at start, and follow the plan made once for the screen. The
 // forms, the pictures, the screen mapping and the palette's table have files
 // of their own; a build compiles only the forms its compiler targets.
+#include "cells.h"
+#include "copies.h"
 #include "forms.h"
+#include "mapping.h"
 
 #include "pixelbuffer.h"
 
@@ -100,7 +103,7 @@ bool use_frame_form(const char *name)
     const Form *f = runnable_form(name);
     if (f) {
         form = f;
-        lay_out_copies(f->block);
+        lay_out_copies(f->layout);
     }
     return f != nullptr;
 }
@@ -144,7 +147,7 @@ void CopyBuffer(SDL_Surface *surface)
     if (pixels) {
         // A larger destination gets the top-left 480 x 272: nothing outside the image is read.
         const int w = std::min(surface->w, SCREEN_W), h = std::min(surface->h, SCREEN_H);
-        if (whole_words(surface, m) && w == SCREEN_W && h == SCREEN_H)
+        if (takes_words(surface, m) && w == SCREEN_W && h == SCREEN_H)
             form->copy_words(pixels, surface->pitch, m.kind == Mapping::reversed_order, m.alpha);
         else
             copy_mapped(pixels, surface->pitch, depth_bytes(surface->format->BitsPerPixel), w, h, front->format, m);

@@ -16,7 +16,8 @@
 // sets serve all cubes (greys: 94, in 134 KB all told). The table is held to
 // SDL_MapRGB on the palette's own colours, on colours halfway between entries
 // (ties) and on spread colours; one that disagrees is not used.
-#include "forms.h"
+#include "palette.h"
+#include "pixels.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,7 @@
 // pictures.cpp: the four pictures: loading and checking them, their copies
 // laid out like the working image, and Init, which seeds the working image.
+#include "cells.h"
+#include "copies.h"
 #include "forms.h"
 
 #include "files.h"
@@ -26,12 +28,12 @@ using files::set_error;
 constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
 
 // The pictures' top-left 480 x 272 as cells (red, green, blue, 0), column-major
-// like the working image, made by Init, Morph's block of each laid out as
-// prepared_block says; prepared_from[i] is the surface copy i was made from.
+// like the working image, made by Init, Morph's region of each laid out as
+// prepared_layout says; prepared_from[i] is the surface copy i was made from.
 // NOTE: the pictures must not change after Init.
 using Copy = uint8_t[SCREEN_W][SCREEN_H][4];
 Copy *prepared[PICTURES]; // in copy_room, placed by place_copies()
-Block prepared_block;
+CellLayout prepared_layout;
 SDL_Surface *prepared_from[PICTURES];
 
 // NOTE: copy i starts 2 + i KB past a multiple of 8 KB from the working
@@ -130,7 +132,7 @@ bool run_length_encoded(const unsigned char *b, std::size_t got)
 // 8 bits without a palette. Only a surface whose format holds together can be
 // read or converted: rows that hold its pixels, a palette where it has
 // indices, colour masks inside its pixels.
-bool whole(const SDL_Surface *s)
+bool intact(const SDL_Surface *s)
 {
     const SDL_PixelFormat *f = s->format;
     const int bits = f->BitsPerPixel;
@@ -168,7 +170,7 @@ SDL_Surface *load_picture(const char *name)
                   name, SDL_GetError());
         return nullptr;
     }
-    if (!whole(picture)) {
+    if (!intact(picture)) {
         set_error("couldn't load %s: its bits per pixel are none a BMP can have", name);
         SDL_FreeSurface(picture);
         return nullptr;
@@ -185,20 +187,20 @@ SDL_Surface *load_picture(const char *name)
 
     // Only 24-bit pixels carry their components through getpixel(), so
     // other depths are converted once, here, to the layout of a 24-bit BMP.
-    SDL_Surface *layout = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    SDL_Surface *converted = layout ? SDL_ConvertSurface(picture, layout->format, SDL_SWSURFACE) : nullptr;
+    SDL_Surface *bmp24 = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_Surface *converted = bmp24 ? SDL_ConvertSurface(picture, bmp24->format, SDL_SWSURFACE) : nullptr;
     if (!converted)
         set_error("couldn't convert %s (%d bits per pixel) to 24 bits per pixel: %s", name, f->BitsPerPixel,
                   SDL_GetError());
-    SDL_FreeSurface(layout);
+    SDL_FreeSurface(bmp24);
     SDL_FreeSurface(picture);
     return converted;
 }
 
 constexpr int TILE_ROWS = 16; // rows of a tile of the copy: one cache line of each of its columns
-// Columns laid out as Morph's block while a copy is made: the block's and
-// one more, whole groups of four; that column and row 271 are put back after.
-constexpr int BLOCK_GROUPS = (MORPH_COLUMNS + 3) / 4;
+// Columns laid out as Morph's region while a copy is made: the region's and
+// one more, full groups of four; that column and row 271 are put back after.
+constexpr int REGION_GROUPS = (MORPH_COLUMNS + 3) / 4;
 static_assert(MORPH_COLUMNS % 4 == 3 && SCREEN_H - MORPH_ROWS == 1, "one column and one row to put back");
 
 inline uint32_t rotate_right(uint32_t w, int bits)
@@ -207,12 +209,12 @@ inline uint32_t rotate_right(uint32_t w, int bits)
 }
 
 // Four pixels of a 24-bit BMP row, blue, green, red each, from three aligned
-// words, into four columns of a copy from cell on, laid out as B says.
-template <Block B> inline void four_cells(const Uint8 *p, uint8_t *cell)
+// words, into four columns of a copy from cell on, laid out as L says.
+template <CellLayout L> inline void four_cells(const Uint8 *p, uint8_t *cell)
 {
     // From the lowest byte: B0 G0 R0 B1, G1 R1 B2 G2, R2 B3 G3 R3.
     const uint32_t w0 = cell_at(p), w1 = cell_at(p + 4), w2 = cell_at(p + 8);
-    if constexpr (B == Block::green_high) { // red, 0, blue, green
+    if constexpr (L == CellLayout::green_high) { // red, 0, blue, green
         put(cell, rotate_right(w0, 16) & ~G);
         put(cell + COLUMN_BYTES, (rotate_right(w1, 8) & 0xFF0000FF) | (w0 >> 24) << 16);
         put(cell + 2 * COLUMN_BYTES, (w1 & 0xFFFF0000) | (w2 & 0xFF));
@@ -226,16 +228,16 @@ template <Block B> inline void four_cells(const Uint8 *p, uint8_t *cell)
 }
 
 // Copy i of picture i: the bytes getpixel() gives for its top-left 480 x 272,
-// Morph's block laid out as B says: a word of its rows at a time in SDL's
+// Morph's region laid out as L says: a word of its rows at a time in SDL's
 // 24-bit BMP order (blue first) on rows that start on a word, as SDL loads
 // BMPs; else a byte at a time.
 // NOTE: in tiles of 16 x 16 pixels: a tile's 16 rows of the picture and the
 // 16 column lines of the copy it fills stay in a small cache, where row by row
 // each line of the copy would be fetched 16 times. NOTE: not inlined: inside
 // Init the loops' values spill to the stack.
-template <Block B> __attribute__((noinline)) void prepare(int i)
+template <CellLayout L> __attribute__((noinline)) void prepare(int i)
 {
-    static_assert(SCREEN_H % TILE_ROWS == 0, "whole tiles");
+    static_assert(SCREEN_H % TILE_ROWS == 0, "tiles that fill the height");
     SDL_Surface *picture = img[i];
     lock(picture);
     const Uint8 *pixels = static_cast<const Uint8 *>(picture->pixels);
@@ -246,26 +248,26 @@ template <Block B> __attribute__((noinline)) void prepare(int i)
     Copy &copy = *prepared[i];
     for (int y0 = 0; y0 < SCREEN_H; y0 += TILE_ROWS)
         for (int x0 = 0; x0 < SCREEN_W; x0 += STRIP) {
-            const int laid = std::min(std::max(BLOCK_GROUPS * 4 - x0, 0), STRIP); // of the strip's columns
+            const int laid = std::min(std::max(REGION_GROUPS * 4 - x0, 0), STRIP); // of the strip's columns
             for (int y = y0; y < y0 + TILE_ROWS; ++y) {
                 const Uint8 *p = pixels + y * pitch + 3 * x0;
                 int x = 0;
                 for (; words && x < laid; x += 4)
-                    four_cells<B>(p + 3 * x, copy[x0 + x][y]);
+                    four_cells<L>(p + 3 * x, copy[x0 + x][y]);
                 for (; words && x < STRIP; x += 4)
-                    four_cells<Block::cells>(p + 3 * x, copy[x0 + x][y]);
+                    four_cells<CellLayout::cells>(p + 3 * x, copy[x0 + x][y]);
                 for (; x < STRIP; ++x) {
                     const Uint8 *q = p + 3 * x;
                     const uint32_t cell = static_cast<uint32_t>(q[r] | q[g] << 8 | q[b] << 16);
-                    put(copy[x0 + x][y], x < laid ? to_block(cell, B) : cell);
+                    put(copy[x0 + x][y], x < laid ? to_layout(cell, L) : cell);
                 }
             }
         }
-    if constexpr (B != Block::cells) {
+    if constexpr (L != CellLayout::cells) {
         for (int y = 0; y < SCREEN_H; ++y)
-            put(copy[MORPH_COLUMNS][y], from_block(cell_at(copy[MORPH_COLUMNS][y]), B));
+            put(copy[MORPH_COLUMNS][y], from_layout(cell_at(copy[MORPH_COLUMNS][y]), L));
         for (int x = 0; x < MORPH_COLUMNS; ++x)
-            put(copy[x][MORPH_ROWS], from_block(cell_at(copy[x][MORPH_ROWS]), B));
+            put(copy[x][MORPH_ROWS], from_layout(cell_at(copy[x][MORPH_ROWS]), L));
     }
     unlock(picture);
     prepared_from[i] = picture;
@@ -275,10 +277,10 @@ template <Block B> __attribute__((noinline)) void prepare(int i)
 // image on, in the order red, green, blue, taking green from byte green of
 // the copies' cells.
 // NOTE: the copies lie COPY_BYTES apart, so a draw gives its copy with a
-// multiply, and only three pointers and green live across the calls.
+// multiply, and only three pointers and green live across the calls. The
+// pointers are to the images' bytes, not to a cell's four, which they leave.
 void fill_cells(int at, int count, int green)
 {
-    // NOTE: from the whole arrays' bytes: at runs past a cell's four.
     uint8_t *cell = reinterpret_cast<uint8_t *>(back_buffer) + at;
     const uint8_t *from = reinterpret_cast<const uint8_t *>(prepared[0]) + at;
     const auto drawn = [] { return static_cast<unsigned>(std::rand()) % PICTURES * COPY_BYTES; };
@@ -294,7 +296,7 @@ void fill_cells(int at, int count, int green)
 // component through slow_get(), without locking once per read.
 void fill()
 {
-    const int green = prepared_block == Block::green_high ? 3 : 1; // in Morph's block
+    const int green = prepared_layout == CellLayout::green_high ? 3 : 1; // in Morph's region
     for (int x = 0; x < MORPH_COLUMNS; ++x) {
         fill_cells(x * COLUMN_BYTES, MORPH_ROWS, green);
         fill_cells(x * COLUMN_BYTES + MORPH_ROWS * 4, SCREEN_H - MORPH_ROWS, 1);
@@ -312,18 +314,18 @@ const uint8_t *prepared_copy(const SDL_Surface *picture)
     return nullptr;
 }
 
-void lay_out_copies(Block block)
+void lay_out_copies(CellLayout layout)
 {
-    if (block == prepared_block)
+    if (layout == prepared_layout)
         return;
     for (int i = 0; i < PICTURES; ++i)
         if (prepared_from[i])
             for (int x = 0; x < MORPH_COLUMNS; ++x)
                 for (int y = 0; y < MORPH_ROWS; ++y) {
                     uint8_t *cell = (*prepared[i])[x][y];
-                    put(cell, to_block(from_block(cell_at(cell), prepared_block), block));
+                    put(cell, to_layout(from_layout(cell_at(cell), prepared_layout), layout));
                 }
-    prepared_block = block;
+    prepared_layout = layout;
 }
 
 } // namespace frame
@@ -342,17 +344,17 @@ void release_pictures()
 bool Init()
 {
     place_copies();
-    prepared_block = frame_form_in_use().block;
+    prepared_layout = frame_form_in_use().layout;
     for (int i = 0; i < PICTURES; ++i) {
         prepared_from[i] = nullptr;
         if (!img[i]) // NOTE: one there already was made by the start-up, with no file
             img[i] = load_picture(picture_names[i]);
         if (!img[i])
             return false;
-        if (prepared_block == Block::green_high)
-            prepare<Block::green_high>(i);
+        if (prepared_layout == CellLayout::green_high)
+            prepare<CellLayout::green_high>(i);
         else
-            prepare<Block::cells>(i);
+            prepare<CellLayout::cells>(i);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     fill();

@@ -6,9 +6,13 @@
 // carries the alpha mask) and depends on nothing but the format's fields, so
 // three tables built from SDL_MapRGB give it exactly until those fields
 // change. The two byte orders of 8-bit channels that screens use are
-// recognised in the tables and done with whole words. With a palette the
+// recognised in the tables and done a packed word at a time. With a palette the
 // nearest colours come from nearest.cpp's table.
+#include "cells.h"
 #include "forms.h"
+#include "mapping.h"
+#include "palette.h"
+#include "pixels.h"
 
 #include "pixelbuffer.h"
 
@@ -120,7 +124,7 @@ const ScreenMapping &mapping_for(SDL_PixelFormat *format)
     return mapping;
 }
 
-bool whole_words(const SDL_Surface *surface, const ScreenMapping &m)
+bool takes_words(const SDL_Surface *surface, const ScreenMapping &m)
 {
     return depth_bytes(surface->format->BitsPerPixel) == 4 &&
            (m.kind == Mapping::same_order || m.kind == Mapping::reversed_order);
@@ -134,7 +138,7 @@ const ScreenMapping &planned_for(const SDL_Surface *screen, const Uint8 *pixels,
         m.form == form)
         return m;
     // NOTE: a paletted screen's mapping is never kept (its table is), so it is planned every time: cheaply.
-    const bool words = whole_words(screen, m) && screen->w == SCREEN_W && screen->h == SCREEN_H;
+    const bool words = takes_words(screen, m) && screen->w == SCREEN_W && screen->h == SCREEN_H;
     const bool word_rows = offset == 0 && screen->pitch % 4 == 0;
     mapping.plan = !words                             ? Plan::mapped_copy
                    : !form->word_rows || word_rows ? Plan::one_pass

@@ -32,7 +32,7 @@ int32_t as_signed(uint32_t v)
     return s;
 }
 
-// True when InitFont got every block it asked for.
+// True when InitFont got every allocation it asked for.
 bool built(const SDL_Font *font)
 {
     for (int32_t **columns : font->letters) {
@@ -137,9 +137,9 @@ SDL_Font *SDL_InitFont(const char *path)
     read_cells(font, file);
     // A cut file still loads; SDL's error tells how much of it there was.
     const long have = std::ftell(file);
-    const long whole = HEADER_BYTES + (width > 0 && height > 0 ? 4L * KVF_GLYPHS * static_cast<long>(width) * height : 0);
-    if (have >= 0 && have < whole)
-        SDL_SetError("%s is cut short at %d of %d bytes", path, static_cast<int>(have), static_cast<int>(whole));
+    const long complete = HEADER_BYTES + (width > 0 && height > 0 ? 4L * KVF_GLYPHS * static_cast<long>(width) * height : 0);
+    if (have >= 0 && have < complete)
+        SDL_SetError("%s is cut short at %d of %d bytes", path, static_cast<int>(have), static_cast<int>(complete));
     std::fclose(file);
     return font;
 }

@@ -6,7 +6,7 @@
 // SDL opens nothing on the display, so nothing of the host's input is
 // selected or read. The window is covered with the part of the frame the
 // smoothing writes (scale.h's cover_frame()), or shows the whole frame at the
-// largest whole scale that fits, centred on black, or shrunk to fit a window
+// largest integer scale that fits, centred on black, or shrunk to fit a window
 // smaller than itself; either follows the window's size, up to MAX_SCALE. The
 // window being destroyed asks the run to end.
 #ifndef HOST_H

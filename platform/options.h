@@ -12,7 +12,7 @@ enum class Shown { own, whole, cover }; // own: cover as a screensaver, else who
 struct Options {
     int fps;                 // frames a second at most; 0: unpaced
     int scale = 1;           // a window this many times the frame's size
-    bool fullscreen = false; // the whole display, at the largest whole scale
+    bool fullscreen = false; // the whole display, at the largest integer scale
     bool root = false;       // a screensaver's: XSCREENSAVER_WINDOW's window, or the root window
     unsigned long window = 0; // --window-id: draw into this X window
     Shown frame = Shown::own; // --frame

@@ -46,7 +46,7 @@ void prepare_groups(Scaler *s, int src_w)
     s->picks.clear();
 #ifdef SCALE_SSE2
     const int bytes = s->bytes, per = 16 / bytes, groups = s->dst_w / per;
-    if ((bytes != 2 && bytes != 4) || s->whole || s->dst_w >= src_w || groups == 0 ||
+    if ((bytes != 2 && bytes != 4) || s->scale || s->dst_w >= src_w || groups == 0 ||
         !__builtin_cpu_supports("ssse3"))
         return;
     int loads = 1;
@@ -105,27 +105,27 @@ bool prepare_scaler(Scaler *s, int bytes, const Placement &p)
     s->bytes = bytes;
     s->dst_w = p.w, s->dst_h = p.h;
     const int n = p.scaled_w / p.src_w;
-    s->whole = p.scaled_w % p.src_w == 0 && p.scaled_h == n * p.src_h ? n : 0;
+    s->scale = p.scaled_w % p.src_w == 0 && p.scaled_h == n * p.src_h ? n : 0;
     // NOTE: x * src / scaled is the pixel whose span holds x's left edge; for
-    // a whole scale N it is x / N, so every block is exactly N x N.
+    // an integer scale N it is x / N, so every square is exactly N x N.
     s->column.resize(p.w);
     for (int x = 0; x < p.w; ++x)
         s->column[x] = static_cast<int>(static_cast<long long>(x) * p.src_w / p.scaled_w);
     s->row.resize(p.h);
     for (int y = 0; y < p.h; ++y)
         s->row[y] = static_cast<int>(static_cast<long long>(y) * p.src_h / p.scaled_h);
-    if (s->whole) // a cut may end inside a block
-        s->blocks = p.w / s->whole, s->trail = p.w % s->whole;
+    if (s->scale) // a cut may end inside a square
+        s->widened = p.w / s->scale, s->rest = p.w % s->scale;
     prepare_groups(s, p.src_w);
     return true;
 }
 
 bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
 {
-    Placement whole{};
-    whole.w = whole.scaled_w = dst_w, whole.h = whole.scaled_h = dst_h;
-    whole.src_w = src_w, whole.src_h = src_h;
-    return prepare_scaler(s, bytes, whole);
+    Placement stretched{};
+    stretched.w = stretched.scaled_w = dst_w, stretched.h = stretched.scaled_h = dst_h;
+    stretched.src_w = src_w, stretched.src_h = src_h;
+    return prepare_scaler(s, bytes, stretched);
 }
 
 namespace {
@@ -154,8 +154,8 @@ template <int Bytes, int N> inline void stretch(__m128i p, uint8_t *&dst)
 }
 #endif
 
-// A target row from source row src: each pixel N times (a whole scale).
-// NOTE: N known at compile time lets the compiler widen whole vectors.
+// A target row from source row src: each pixel N times (an integer scale).
+// NOTE: N known at compile time lets the compiler widen full vectors.
 template <int Bytes, int N> void widen_by(const uint8_t *src, int src_w, uint8_t *dst)
 {
 #ifdef SCALE_SSE2
@@ -323,17 +323,17 @@ template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int sr
     const auto line = [&](int y) { return src + static_cast<std::ptrdiff_t>(s.row[y]) * src_pitch; };
     for (int y = 0; y < s.dst_h; ++y, dst += dst_pitch) {
         const int from = s.row[y];
-        if (from == made_from) { // the rows of one block: copies of its first
+        if (from == made_from) { // the rows of one square: copies of its first
             std::memcpy(dst, made, row_bytes);
             continue;
         }
-        if (s.whole == 1) {
+        if (s.scale == 1) {
             std::memcpy(dst, line(y), row_bytes);
-        } else if (s.whole > 1) {
-            widen<Bytes>(line(y), s.blocks, s.whole, dst);
-            uint8_t *to = dst + static_cast<std::ptrdiff_t>(s.blocks) * s.whole * Bytes;
-            for (int k = 0; k < s.trail; ++k, to += Bytes)
-                put<Bytes>(to, line(y) + s.blocks * Bytes);
+        } else if (s.scale > 1) {
+            widen<Bytes>(line(y), s.widened, s.scale, dst);
+            uint8_t *to = dst + static_cast<std::ptrdiff_t>(s.widened) * s.scale * Bytes;
+            for (int k = 0; k < s.rest; ++k, to += Bytes)
+                put<Bytes>(to, line(y) + s.widened * Bytes);
         } else if (s.loads && y + 3 < s.dst_h && s.row[y + 1] != from && s.row[y + 2] != s.row[y + 1] &&
                    s.row[y + 3] != s.row[y + 2]) { // four new rows at once
             narrow<Bytes, 4>(s, {line(y), line(y + 1), line(y + 2), line(y + 3)},

@@ -1,7 +1,7 @@
 // scale.h: the frame at another size, by nearest neighbour, and where it sits.
 //
-// place_frame() puts a w x h frame into a W x H target: at a whole scale N
-// (each frame pixel an exact N x N block), centred, or, when the target is
+// place_frame() puts a w x h frame into a W x H target: at an integer scale N
+// (each frame pixel an exact N x N square), centred, or, when the target is
 // smaller than the frame, shrunk to the largest size of the frame's shape
 // that fits. cover_frame() fills the whole target with a part of the frame
 // instead, cutting what overhangs. A Scaler is made once per placement and
@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int MAX_SCALE = 16; // the largest whole scale: --scale's, and any target's
+constexpr int MAX_SCALE = 16; // the largest integer scale: --scale's, and any target's
 
 struct Placement {
     int x, y, w, h; // the rectangle of the target drawn
-    int scale;      // the frame's whole scale; 0: another size
+    int scale;      // the frame's integer scale; 0: another size
     // What that rectangle shows: the frame's top-left src_w x src_h brought
     // to scaled_w x scaled_h, of which the top-left w x h. place_frame()
     // shows the whole frame, uncut.
@@ -25,13 +25,13 @@ struct Placement {
     int scaled_w, scaled_h;
 };
 
-// scale: the whole scale wanted, 0 for the largest that fits (at least 1
+// scale: the integer scale wanted, 0 for the largest that fits (at least 1
 // unless the target is smaller than the frame, at most MAX_SCALE). The frame
 // may lie partly outside a target too small for the scale asked for; x and y
 // are then negative.
 Placement place_frame(int frame_w, int frame_h, int target_w, int target_h, int scale);
 
-// The frame's top-left part_w x part_h at the smallest whole scale that
+// The frame's top-left part_w x part_h at the smallest integer scale that
 // covers the target, cut at the right and the bottom; a target inside the
 // part gets it shrunk just enough to cover it. Past MAX_SCALE the part is
 // shown at MAX_SCALE, centred where it falls short, and the rest is left.
@@ -41,14 +41,14 @@ Placement cover_frame(int part_w, int part_h, int target_w, int target_h);
 struct Scaler {
     int bytes = 0;              // per pixel, 1 to 4
     int dst_w = 0, dst_h = 0;   // the rectangle it fills
-    int whole = 0;              // the placement's whole scale; 0: any other size
-    int blocks = 0, trail = 0;  // at a whole scale: a row's whole blocks, then the pixels of one more
+    int scale = 0;              // the placement's integer scale; 0: any other size
+    int widened = 0, rest = 0;  // at that scale: a row's source pixels widened in full, then the target pixels of one more
     std::vector<int> column;    // per target column, its source column (any size)
     std::vector<int> row;       // per target row, its source row
     // Narrower than the frame, 2 or 4 bytes a pixel, where the processor has
     // SSSE3: 16 target bytes at a time, a group's from `loads` lots of 16
     // source bytes from byte starts[g] of the row on, each lot shuffled by
-    // its 16 bytes of picks. Columns past the last whole group go one by one.
+    // its 16 bytes of picks. Columns past the last full group go one by one.
     int loads = 0;              // 0: every column one by one
     bool pairs = false;         // two groups at a time, with AVX2
     std::vector<int> starts;    // per group
@@ -59,7 +59,7 @@ struct Scaler {
 // depths it can't take (nothing below 1 x 1, or over 4 bytes).
 bool prepare_scaler(Scaler *s, int bytes, const Placement &p);
 
-// The whole src_w x src_h frame brought to dst_w x dst_h.
+// All of the src_w x src_h frame brought to dst_w x dst_h.
 bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h);
 
 // Copies what s shows of the frame at src (rows src_pitch bytes apart) to dst

@@ -2,7 +2,7 @@
 // for every drift selector state and every kind of screen, in every form of
 // the frame step that this build holds.
 #include "effect.h"
-#include "forms.h"
+#include "palette.h"
 #include "reference.h"
 #include "support.h"
 
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -92,13 +91,7 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
     const int frames = screen->format->palette ? (FRAMES + 5) / 6 : FRAMES;
     static Image expected;
     for (const Selectors &s : SELECTORS) {
-        std::mt19937 gen(7);
-        for (auto &column : back_buffer)
-            for (auto &cell : column) {
-                for (int ch = 0; ch < 3; ++ch)
-                    cell[ch] = uint8_t(gen());
-                cell[3] = 0; // as in the program; the plain form keeps it
-            }
+        support::fill_random(back_buffer, 7, support::Byte3::zero); // as in the program; the plain form keeps it
         std::memcpy(expected, back_buffer, sizeof expected);
         fade_r = s.fade[0], fade_g = s.fade[1], fade_b = s.fade[2];
         for (int frame = 0; frame < frames; ++frame) {
@@ -116,7 +109,7 @@ TEST_P(Differential, FrameStepGivesTheReferenceBytesForEverySelectorState)
 }
 
 // Byte 3 of every cell is 0 after Init and stays 0, which lets the one pass
-// write whole words: frame after frame, as the buttons change the drift.
+// write packed words as they are: frame after frame, as the buttons change the drift.
 TEST_P(Differential, ByteThreeStaysZeroThroughARunOfPresses)
 {
     const support::Surface screen = make_screen(GetParam().screen);
@@ -137,11 +130,7 @@ TEST_P(Differential, MorphBlendAndCopyBufferEachGiveTheReferenceBytes)
     const support::Surface screen = make_screen(GetParam().screen), expected_screen = make_screen(GetParam().screen);
     front = screen.get();
     static Image expected;
-    std::mt19937 gen(9);
-    for (auto &column : back_buffer)
-        for (auto &cell : column)
-            for (auto &byte : cell)
-                byte = uint8_t(gen());
+    support::fill_random(back_buffer, 9, support::Byte3::random);
     std::memcpy(expected, back_buffer, sizeof expected);
     for (const Selectors &s : SELECTORS) {
         fade_r = s.fade[0], fade_g = s.fade[1], fade_b = s.fade[2];

@@ -1,7 +1,7 @@
 #!/bin/sh
 # display_test.sh OMSS FOLDER: the frame at --scale 2 in a window and with
 # --fullscreen on a 1280 x 720 display (run it under with-xvfb with
-# XVFB_SIZE=1280x720): the frame's size and place, exact 2 x 2 blocks, black
+# XVFB_SIZE=1280x720): the frame's size and place, exact 2 x 2 squares, black
 # borders, the pointer hidden, keys with nothing focused, and the window's
 # title naming the last snapshot, saved or not, and keeping the warning
 # about pictures that flash. FOLDER holds the pictures.
@@ -15,13 +15,13 @@ NAME=display_test
 copy_pictures "$from"
 cd "$work"
 
-# PNG N: each N x N block of the picture is one colour, on the grid from its corner
-blocks() {
+# PNG N: each N x N square of the picture is one colour, on the grid from its corner
+squares() {
     size=$(identify -format '%wx%h' "$1")
     w=${size%x*} h=${size#*x}
-    convert "$1" -sample "$((w / $2))x$((h / $2))!" -sample "${size}!" "$work/blocks.png"
-    differ=$(compare -metric AE "$1" "$work/blocks.png" null: 2>&1 || true)
-    [ "$differ" = 0 ] || fail "$1: not whole $2 x $2 blocks ($differ pixels differ)"
+    convert "$1" -sample "$((w / $2))x$((h / $2))!" -sample "${size}!" "$work/squares.png"
+    differ=$(compare -metric AE "$1" "$work/squares.png" null: 2>&1 || true)
+    [ "$differ" = 0 ] || fail "$1: not exact $2 x $2 squares ($differ pixels differ)"
 }
 # PNG: the window's picture, or the frame in the middle of the full screen;
 # each true when it shows the effect, more than 50 colours (it shows black
@@ -45,7 +45,7 @@ title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 title_becomes() {
     poll "$WAIT" title_is "$1" "$2" || fail "the title is \"$(xdotool getwindowname "$1")\", not \"$2\""
 }
-whole_snapshot() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
+complete_snapshot() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
 ended() { ! running "$pid"; }
 # STATUS: Escape ends the run with it
 ends_on_escape() {
@@ -64,9 +64,9 @@ find_window "--scale 2"
 poll "$WAIT" window_shot scaled.png || fail "scaled.png: $(colours scaled.png) colours, not the effect"
 size=$(identify -format '%wx%h' scaled.png)
 [ "$size" = 960x544 ] || fail "--scale 2 gave a window of $size"
-blocks scaled.png 2
+squares scaled.png 2
 xdotool key s
-poll "$WAIT" whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
+poll "$WAIT" complete_snapshot omss1.bmp || fail "no complete omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--scale 2 wrote to stderr: $(cat err.txt)"
@@ -142,7 +142,7 @@ warning=$(sed -n 's/^omss: \(warning: .*flash.*photosensitive epilepsy\)$/\1/p' 
 [ -n "$warning" ] || fail "pictures that flash: no warning on stderr, which says \"$(cat err.txt)\""
 title_becomes "$win" "omss: $warning"
 xdotool key s
-poll "$WAIT" whole_snapshot flashing/omss1.bmp || fail "no whole flashing/omss1.bmp"
+poll "$WAIT" complete_snapshot flashing/omss1.bmp || fail "no complete flashing/omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp; $warning"
 ends_on_escape
 [ "$(wc -l <err.txt)" -eq 1 ] || fail "pictures that flash: not one line on stderr: $(cat err.txt)"
@@ -156,12 +156,12 @@ timeout 60 xdotool search --sync --name '^omss' >/dev/null || { fail "no --fulls
 poll "$WAIT" frame_shot frame.png || fail "frame.png: $(colours frame.png) colours, not the effect"
 [ "$(identify -format '%wx%h' full.png)" = 1280x720 ] || fail "the display is not 1280x720"
 # 1280 x 720 holds the frame twice over: 960 x 544 at 160, 88
-blocks frame.png 2
+squares frame.png 2
 border=$(convert full.png -fill black -draw 'rectangle 160,88 1119,631' -format '%[max]' info:)
 [ "$border" = 0 ] || fail "the borders are not black (brightest $border)"
 [ "$("$xhelper" "$here/xhelper.py" cursor)" = hidden ] || fail "the pointer shows over the full screen"
 xdotool key s
-poll "$WAIT" whole_snapshot omss1.bmp || fail "no whole omss1.bmp"
+poll "$WAIT" complete_snapshot omss1.bmp || fail "no complete omss1.bmp"
 ends_on_escape
 [ ! -s err.txt ] || fail "--fullscreen wrote to stderr: $(cat err.txt)"
 

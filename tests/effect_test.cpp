@@ -27,18 +27,11 @@ extern "C" time_t __wrap_time(time_t *t)
 namespace {
 
 using reference::Image;
+using support::Byte3;
+using support::fill_random;
 using support::own;
 using support::Rgb;
 using support::SurfacePtr;
-
-void fill_random(Image &image, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    for (auto &column : image)
-        for (auto &cell : column)
-            for (auto &byte : cell)
-                byte = static_cast<uint8_t>(gen()); // byte 3 too, to catch stores that don't keep it
-}
 
 void set_fades(int32_t r, int32_t g, int32_t b)
 {
@@ -116,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EffectTest, MorphWithNoSelectorSetChangesNothing)
 {
     const int32_t unset[][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {-1, 0, 0}};
-    fill_random(back_buffer, 7);
+    fill_random(back_buffer, 7, Byte3::random);
     static Image before;
     std::memcpy(before, back_buffer, sizeof before);
     for (const auto &f : unset) {
@@ -131,7 +124,7 @@ TEST_F(EffectTest, MorphInPlaceEqualsMorphFromACopyAndLeavesTheEdgesAndByteThree
     const int32_t fades[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const int deltas[3][3] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
     for (int i = 0; i < 3; ++i) {
-        fill_random(back_buffer, 100 + i);
+        fill_random(back_buffer, 100 + i, Byte3::random);
         static Image expected, before;
         std::memcpy(expected, back_buffer, sizeof expected);
         std::memcpy(before, back_buffer, sizeof before);
@@ -194,7 +187,7 @@ TEST_F(EffectTest, BlendAddsEachComponentWithByteWrapAround)
 
 TEST_F(EffectTest, BlendOfBlackChangesNothingAndARandomPictureAddsPixelByPixel)
 {
-    fill_random(back_buffer, 3);
+    fill_random(back_buffer, 3, Byte3::random);
     static Image before;
     std::memcpy(before, back_buffer, sizeof before);
     SurfacePtr black = picture24(16, 8, 0, [](int, int) { return Rgb{0, 0, 0}; });
@@ -228,7 +221,7 @@ support::Surface destination(int w, int h, int bits, int pitch, Uint32 rmask, Ui
 
 TEST_F(EffectTest, CopyBufferFillsExactlyASmallerDestinationFromTheTopLeftCells)
 {
-    fill_random(back_buffer, 5);
+    fill_random(back_buffer, 5, Byte3::random);
     const support::Surface d = destination(100, 50, 32, 100 * 4 + 12, 0xFF0000, 0x00FF00, 0x0000FF);
     front = d.get();
     CopyBuffer(d.get());
@@ -256,7 +249,7 @@ class CopyBufferDepth : public EffectTest, public testing::WithParamInterface<De
 TEST_P(CopyBufferDepth, EqualsThePixelRoutinesAndLeavesAreaBeyondTheImageAlone)
 {
     const DepthCase &c = GetParam();
-    fill_random(back_buffer, 6);
+    fill_random(back_buffer, 6, Byte3::random);
     const int w = 520, h = 300; // larger than the image: only its top-left 480 x 272 is written
     const int pitch = (w * ((c.bits + 7) / 8) + 7) & ~3;
     // the same palette on both, as on one screen
@@ -283,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, CopyBufferDepth,
 
 TEST_F(EffectTest, CopyBufferIntoAnUnsupportedDepthStoresNothing)
 {
-    fill_random(back_buffer, 8);
+    fill_random(back_buffer, 8, Byte3::random);
     const support::Surface d = destination(100, 50, 15, 200, 0x7C00, 0x03E0, 0x001F);
     front = d.get();
     CopyBuffer(d.get());
@@ -381,8 +374,8 @@ TEST_F(EffectTest, FrameStepEqualsTheReferenceAndDrawsOneRandom)
 
 // ---- Pictures that can't be used as they are
 
-// 8-, 16- and 32-bit pictures: blocks of colours that every depth can hold.
-Rgb blocks(int x, int y)
+// 8-, 16- and 32-bit pictures: patches of colours that every depth can hold.
+Rgb patches(int x, int y)
 {
     const int i = (x / 40 + y / 34 * 12) % 16;
     return {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i % 4 * 80)};
@@ -397,7 +390,7 @@ struct PictureCase {
     const char *name;
     std::function<void(const std::string &path)> write; // writes img2.bmp; none leaves it missing
     const char *message;                                // in SDL's error; empty when the picture loads
-    Rgb (*colour)(int, int) = blocks;                   // what a loaded picture shows
+    Rgb (*colour)(int, int) = patches;                  // what a loaded picture shows
     bool either = false; // one SDL 1.2 reads it, another may not: the message or the picture
 };
 
@@ -420,7 +413,7 @@ std::function<void(const std::string &)> good_bmp_cut_to(long keep)
 // fill, followed by as many bytes as rows of that count need.
 void write_bit_count(const std::string &path, int bits, bool fill = false)
 {
-    auto b = support::bmp_bytes(SCREEN_W, SCREEN_H, 24, blocks);
+    auto b = support::bmp_bytes(SCREEN_W, SCREEN_H, 24, patches);
     b[28] = static_cast<uint8_t>(bits), b[29] = static_cast<uint8_t>(bits >> 8);
     if (fill)
         b.resize(54 + static_cast<size_t>(SCREEN_W * bits + 31) / 32 * 4 * SCREEN_H, 0);
@@ -435,10 +428,10 @@ TEST(WrittenBmp, IsWholeOnlyAtItsHeadersSizeAndSaysWhatItCameOutAs)
         const char *name;
         std::vector<uint8_t> bytes; // none: the file is missing
         bool exists;
-        bool whole;
+        bool complete;
         long length, size;
     } cases[] = {
-        {"whole", good, true, true, 391734, 391734},
+        {"complete", good, true, true, 391734, 391734},
         {"empty", {}, true, false, 0, -1},
         {"two_bytes", {'B', 'M'}, true, false, 2, -1},
         {"five_bytes", {'B', 'M', 6, 0, 0}, true, false, 5, -1},
@@ -451,7 +444,7 @@ TEST(WrittenBmp, IsWholeOnlyAtItsHeadersSizeAndSaysWhatItCameOutAs)
         if (c.exists)
             support::write_file(c.name, c.bytes);
         const files::BmpSize s = files::bmp_size(c.name);
-        EXPECT_EQ(files::whole(s), c.whole) << c.name;
+        EXPECT_EQ(files::complete(s), c.complete) << c.name;
         EXPECT_EQ(s.error, c.exists ? 0 : ENOENT) << c.name;
         EXPECT_EQ(s.length, c.length) << c.name;
         EXPECT_EQ(s.size, c.size) << c.name;
@@ -526,25 +519,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "it is a link to nothing"},
         PictureCase{"link_to_a_picture",
                     [](const std::string &p) {
-                        support::write_bmp("elsewhere.bmp", 480, 272, 24, blocks);
+                        support::write_bmp("elsewhere.bmp", 480, 272, 24, patches);
                         std::filesystem::create_symlink("elsewhere.bmp", p);
                     },
                     ""},
         PictureCase{"narrow",
-                    [](const std::string &p) { support::write_bmp(p, 479, 272, 24, blocks); },
+                    [](const std::string &p) { support::write_bmp(p, 479, 272, 24, patches); },
                     "479 x 272"},
-        PictureCase{"short", [](const std::string &p) { support::write_bmp(p, 480, 271, 24, blocks); },
+        PictureCase{"short", [](const std::string &p) { support::write_bmp(p, 480, 271, 24, patches); },
                     "480 x 271"},
-        PictureCase{"paletted8", [](const std::string &p) { support::write_bmp(p, 480, 272, 8, blocks); }, ""},
-        PictureCase{"rgb555", [](const std::string &p) { support::write_bmp(p, 480, 272, 16, blocks); }, ""},
-        PictureCase{"xrgb32", [](const std::string &p) { support::write_bmp(p, 480, 272, 32, blocks); }, ""},
-        PictureCase{"paletted4", [](const std::string &p) { support::write_bmp(p, 480, 272, 4, blocks); }, ""},
+        PictureCase{"paletted8", [](const std::string &p) { support::write_bmp(p, 480, 272, 8, patches); }, ""},
+        PictureCase{"rgb555", [](const std::string &p) { support::write_bmp(p, 480, 272, 16, patches); }, ""},
+        PictureCase{"xrgb32", [](const std::string &p) { support::write_bmp(p, 480, 272, 32, patches); }, ""},
+        PictureCase{"paletted4", [](const std::string &p) { support::write_bmp(p, 480, 272, 4, patches); }, ""},
         PictureCase{"paletted1", [](const std::string &p) { support::write_bmp(p, 480, 272, 1, two_colours); }, "",
                     two_colours},
-        PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, blocks); }, ""},
+        PictureCase{"top_down", [](const std::string &p) { support::write_bmp(p, 480, -272, 24, patches); }, ""},
         PictureCase{"rle8",
-                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, blocks, support::RLE)); },
-                    "it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads", blocks, true},
+                    [](const std::string &p) { support::write_file(p, support::bmp_bytes(480, 272, 8, patches, support::RLE)); },
+                    "it is RLE-compressed, which only the SDL-2-based SDL 1.2 reads", patches, true},
         // Bit counts classic SDL keeps in a byte: as 24 with rows of 0 bytes and as 8
         // without a palette (files too short for the rows they claim), and 40 bits,
         // five bytes a pixel, in a file that holds them.
@@ -553,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"bit_count_40", [](const std::string &p) { write_bit_count(p, 40, true); }, "couldn't load"},
         PictureCase{"huge_size_claimed",
                     [](const std::string &p) {
-                        auto b = support::bmp_bytes(4, 4, 24, blocks);
+                        auto b = support::bmp_bytes(4, 4, 24, patches);
                         for (int at : {18, 22}) // width and height: 100,000
                             b[at] = 0xA0, b[at + 1] = 0x86, b[at + 2] = 0x01, b[at + 3] = 0;
                         support::write_file(p, b);

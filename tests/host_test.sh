@@ -3,7 +3,7 @@
 # windows of several sizes on a 1280 x 720 display (run it under with-xvfb with
 # XVFB_SIZE=1280x720), showing the whole frame (--frame whole; saver_test.sh
 # holds the cover a screensaver shows unless told): where the frame lands, its
-# scale (exact blocks), the black around it, no keys read and no snapshots
+# scale (exact squares), the black around it, no keys read and no snapshots
 # taken, and the end with status 0 when the window is destroyed, on SIGTERM
 # and on SIGINT; a window whose size changes. FOLDER holds the pictures.
 set -eu
@@ -14,7 +14,7 @@ NAME=host_test
 copy_pictures "$from"
 cd "$work"
 
-# PNG X Y W H SCALE: the frame at W x H from X, Y, in exact blocks of SCALE
+# PNG X Y W H SCALE: the frame at W x H from X, Y, in exact squares of SCALE
 # (0: shrunk), and black everywhere else; true when it is, else the reason in $wrong
 frame_at() {
     wrong=
@@ -22,9 +22,9 @@ frame_at() {
     colours=$(colours frame.png)
     [ "$colours" -gt 50 ] || { wrong="the frame at $2,$3 shows $colours colours, not the effect"; return 1; }
     if [ "$6" -gt 1 ]; then
-        convert frame.png -sample "$(($4 / $6))x$(($5 / $6))!" -sample "${4}x${5}!" blocks.png
-        differ=$(compare -metric AE frame.png blocks.png null: 2>&1 || true)
-        [ "$differ" = 0 ] || { wrong="not whole $6 x $6 blocks ($differ pixels differ)"; return 1; }
+        convert frame.png -sample "$(($4 / $6))x$(($5 / $6))!" -sample "${4}x${5}!" squares.png
+        differ=$(compare -metric AE frame.png squares.png null: 2>&1 || true)
+        [ "$differ" = 0 ] || { wrong="not exact $6 x $6 squares ($differ pixels differ)"; return 1; }
     fi
     border=$(convert "$1" -fill black -draw "rectangle $2,$3 $(($2 + $4 - 1)),$(($3 + $5 - 1))" -format '%[max]' info:)
     [ "$border" = 0 ] || { wrong="not black around the frame (brightest $border)"; return 1; }

@@ -111,7 +111,7 @@ struct HeaderCase {
     bool loads;
     bool message;
     int width, height;
-    const char *reason; // SDL's error: "" when the file is whole and loads
+    const char *reason; // SDL's error: "" when the file is complete and loads
 };
 
 class Header : public FontFile, public testing::WithParamInterface<HeaderCase> {};
@@ -167,7 +167,7 @@ TEST_F(FontFile, AHeaderCutAtAnyLengthReadsTheMissingBytesAsZero)
         bool loads, message;
         int width, height;
         uint32_t default_cell; // what every cell holds, where there are cells
-        int whole;             // the size a whole file of that header has
+        int complete;          // the size a complete file of that header has
     } cases[] = {
         {wide, 0, false, false, 0, 0, 0, 0},       {wide, 3, false, false, 0, 0, 0, 0},
         {wide, 4, true, false, 0, 0, 0, 16},       {wide, 5, true, false, 2, 0, 0, 16},
@@ -191,7 +191,7 @@ TEST_F(FontFile, AHeaderCutAtAnyLengthReadsTheMissingBytesAsZero)
             EXPECT_EQ(uint32_t(l.font->letters[127][c.width - 1][c.height - 1]), c.default_cell) << at;
         }
         EXPECT_EQ(l.reason, "font.kvf is cut short at " + std::to_string(c.length) + " of " +
-                                std::to_string(c.whole) + " bytes")
+                                std::to_string(c.complete) + " bytes")
             << at;
         SDL_FreeFont(l.font);
     }
@@ -254,7 +254,7 @@ TEST_F(FontFile, MemoryRunningOutAnywhereGivesNullAndLeavesNothingOpen)
 
 TEST_F(FontFile, TheLargestFontLoadsAndDraws)
 {
-    const Loaded l = load(header(MAGIC, 250, 250, 1)); // every cell ink: a solid 250 x 250 block a glyph
+    const Loaded l = load(header(MAGIC, 250, 250, 1)); // every cell ink: a solid 250 x 250 square a glyph
     ASSERT_NE(l.font, nullptr);
     const support::Surface s = support::make_surface(480, 272, 8);
     SDL_FillRect(s.get(), nullptr, 0);

@@ -34,7 +34,7 @@ for f in usr/games/omss usr/share/games/omss/font.kvf usr/share/games/omss/img1.
 done
 [ "$(readlink -f root/usr/libexec/xscreensaver/omss)" = "$work/root/usr/games/omss" ] ||
     fail "/usr/libexec/xscreensaver/omss is not the program"
-gzip -t root/usr/share/man/man6/omss.6.gz root/usr/share/doc/omss/changelog.gz || fail "not gzipped whole"
+gzip -t root/usr/share/man/man6/omss.6.gz root/usr/share/doc/omss/changelog.gz || fail "not complete gzip files"
 [ ! -e root/usr/bin ] && [ ! -e root/usr/share/omss ] || fail "the package holds the install's layout too"
 desktop-file-validate root/usr/share/applications/omss.desktop || fail "desktop-file-validate refuses the entry"
 

@@ -120,8 +120,8 @@ TEST(CoverFrame, TheSmallestWholeScaleThatCoversCutAtTheEndsShrunkForSmallWindow
     }
 }
 
-// Each target pixel is the source pixel whose span holds it: for a whole
-// scale N, the N x N block of (x / N, y / N).
+// Each target pixel is the source pixel whose span holds it: for an integer
+// scale N, the N x N square of (x / N, y / N).
 std::vector<uint8_t> reference(const std::vector<uint8_t> &src, int bytes, int sw, const Placement &p, int pitch)
 {
     std::vector<uint8_t> out(static_cast<std::size_t>(pitch) * p.h, 0xEE);
@@ -160,7 +160,7 @@ TEST(ScaleFrame, NearestNeighbourAtEveryDepthWholeScalesAndOtherSizes)
 {
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = {// rows of whole vectors of pixels and some over
+    } sizes[] = {// rows of full vectors of pixels and some over
                  {21, 7, 21, 7}, {21, 7, 42, 14}, {21, 7, 63, 21}, {21, 7, 84, 28}, {21, 7, 168, 56}, {21, 7, 7, 4},
                  {21, 7, 5, 3}, {21, 7, 1, 1}, {21, 7, 30, 9}, {21, 7, 22, 8},
                  // the frame shrunk: by a little, by a third, to a half, a quarter, less
@@ -168,14 +168,14 @@ TEST(ScaleFrame, NearestNeighbourAtEveryDepthWholeScalesAndOtherSizes)
                  {480, 272, 100, 57}, {480, 272, 320, 300}};
     for (int bytes = 1; bytes <= 4; ++bytes)
         for (const auto &size : sizes) {
-            Placement whole{};
-            whole.w = whole.scaled_w = size.dw, whole.h = whole.scaled_h = size.dh;
-            whole.src_w = size.sw, whole.src_h = size.sh;
-            expect_scaled(noise(bytes, size.sw, size.sh), bytes, size.sw, whole);
+            Placement stretched{};
+            stretched.w = stretched.scaled_w = size.dw, stretched.h = stretched.scaled_h = size.dh;
+            stretched.src_w = size.sw, stretched.src_h = size.sh;
+            expect_scaled(noise(bytes, size.sw, size.sh), bytes, size.sw, stretched);
         }
 }
 
-// A part of the frame, cut anywhere inside a block, at scales 1 to 4 and
+// A part of the frame, cut anywhere inside a square, at scales 1 to 4 and
 // 16, and shrunk.
 TEST(ScaleFrame, ACoverCutAnywhereAtEveryDepth)
 {

@@ -22,7 +22,9 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.h $src/effect/forms.h $src/effect/files.h"
+headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.h $src/effect/files.h
+    $src/effect/cells.h $src/effect/copies.h $src/effect/forms.h $src/effect/mapping.h $src/effect/palette.h
+    $src/effect/pixels.h"
 flags="-std=c++17 -pedantic -Werror -Wall -Wextra $(pkg-config --cflags sdl) -I$src/pixelbuffer -I$src/kvfont -I$src/effect"
 failures=0
 fail() {
@@ -43,7 +45,7 @@ for cxx in g++ clang++; do
 done
 
 allowed=" algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes climits clocale cmath codecvt complex condition_variable csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution filesystem forward_list fstream functional future initializer_list iomanip ios iosfwd iostream istream iterator limits list locale map memory memory_resource mutex new numeric optional ostream queue random ratio regex scoped_allocator set shared_mutex sstream stack stdexcept streambuf string string_view system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector SDL.h "
-own=" effect.h files.h forms.h kvfont.h pixelbuffer.h "
+own=" effect.h files.h cells.h copies.h forms.h mapping.h palette.h pixels.h kvfont.h pixelbuffer.h "
 for file in $units $headers $x86; do
     for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
         case "$allowed" in *" $h "*) continue ;; esac

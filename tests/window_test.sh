@@ -46,9 +46,9 @@ xdotool key t key o key x
 runs_on second.png && running "$pid" || fail "the program ended on a colour key"
 
 xdotool key s
-whole() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
-poll "$WAIT" whole omss1.bmp ||
-    fail "S wrote no whole omss1.bmp ($(stat -c %s omss1.bmp 2>/dev/null || echo no) bytes, not 391734)"
+complete() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq 391734 ]; }
+poll "$WAIT" complete omss1.bmp ||
+    fail "S wrote no complete omss1.bmp ($(stat -c %s omss1.bmp 2>/dev/null || echo no) bytes, not 391734)"
 depth=$(identify -format '%[bit-depth]x%[channels] %wx%h' omss1.bmp)
 case "$depth" in
 8xsrgb*" 480x272" | 8xrgb*" 480x272") ;;
@@ -61,7 +61,7 @@ esac
 # holds 128, which motion alone would keep full.
 /usr/bin/python3 "$here/xhelper.py" busy "$win" 500 6 s 10 3 0.25 >busy.txt ||
     fail "the pointer's motion could not be sent: $(cat busy.txt)"
-poll "$WAIT" whole omss11.bmp || true
+poll "$WAIT" complete omss11.bmp || true
 runs_on second.png || true # a press still waiting would have its pass by now
 saved=$(ls omss*.bmp | wc -l)
 [ "$saved" -eq 11 ] || fail "ten presses of S under a busy pointer saved $((saved - 1)) snapshots ($(cat busy.txt))"

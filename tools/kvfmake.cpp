@@ -96,7 +96,7 @@ bool write_font(const char *path, int width, int height, const std::vector<std::
         for (int i = 0; i < 4; ++i)
             bytes.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
 
-    NewFile out; // an old font at path stays until the new one is whole
+    NewFile out; // an old font at path stays until the new one is complete
     std::string error;
     if (!begin_file(out, path, error)) {
         std::fprintf(stderr, "kvfmake: couldn't create %s: %s\n", path, error.c_str());

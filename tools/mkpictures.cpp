@@ -31,7 +31,7 @@ int usage(std::FILE *to, int status)
     return status;
 }
 
-// Writes the four pictures, each whole beside its old one, then renames all
+// Writes the four pictures, each complete beside its old one, then renames all
 // into place: all four are replaced, or (but for a rename that fails, which
 // is said) none is.
 bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])

@@ -1,4 +1,4 @@
-// new_bmp.cpp: a surface saved as a BMP file that replaces the old one only when whole.
+// new_bmp.cpp: a surface saved as a BMP file that replaces the old one only when complete.
 #include "new_file.h"
 
 #include <SDL.h>

@@ -1,5 +1,5 @@
 // new_file.cpp: inputs checked before they are opened, and a new file written
-// beside the old one and renamed over it when whole.
+// beside the old one and renamed over it when complete.
 #include "new_file.h"
 
 #include <cerrno>

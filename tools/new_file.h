@@ -1,7 +1,7 @@
 // new_file.h: how the tools read and write a file. An input is read only
 // when it is a plain file, or a link to one, so a folder gets a clear word
 // and a FIFO is never waited on. The new file is written beside the
-// one it replaces and renamed over it only when it is whole, so a failed
+// one it replaces and renamed over it only when it is complete, so a failed
 // write (a full disk, a file-size limit) leaves the old file as it was and no
 // partial file behind. A folder or other non-file at the name is an error
 // before anything is written; a link at the name is replaced, not written through.
@@ -16,7 +16,7 @@
 bool plain_input(const std::string &path, std::string &error);
 
 struct NewFile {
-    std::string path;           // the name it gets when whole
+    std::string path;           // the name it gets when complete
     std::string temp;           // the name it has while written: path + ".new-XXXXXX"
     std::FILE *file = nullptr;  // open for writing while it is written
 };

@@ -7,7 +7,7 @@
 //   SEED    the random seed, 0 to 4294967295 (default 1): the same seed gives the same frames
 //   DRIFTS  letters r, g, b: the drift colour for equal parts of the run (default rgb)
 // The pictures img1.bmp to img4.bmp are read from the current folder, as the
-// program reads them. A frame file replaces an older one only when it is whole,
+// program reads them. A frame file replaces an older one only when it is complete,
 // and frames an earlier, longer recording left in FOLDER are removed, so the
 // folder holds this recording alone.
 #include "effect.h"

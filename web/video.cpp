@@ -58,7 +58,7 @@ namespace {
 // The text SDL_GetError() gives: the last SDL_SetError(), "" after SDL_ClearError().
 char error_text[512];
 
-// A surface and its format in one block; pixels apart, owned unless SDL_PREALLOC.
+// A surface and its format in one allocation; pixels apart, owned unless SDL_PREALLOC.
 struct Owned {
     SDL_Surface surface;
     SDL_PixelFormat format;

@@ -60,8 +60,8 @@ void put_file(const std::string &path, const uint8_t *data, size_t size)
 
 } // namespace fuzz
 
-// A large font is 32,000 blocks of 1 KB, and the default 256 MB quarantine of
-// freed blocks kept a font fuzzer's worker at 600 MB. A request larger than
+// A large font is 32,000 allocations of 1 KB, and the default 256 MB quarantine of
+// freed memory kept a font fuzzer's worker at 600 MB. A request larger than
 // the allocator serves (a BMP may claim any size) gets null, as from malloc:
 // the code under test must cope with that. ASAN_OPTIONS still wins.
 extern "C" const char *__asan_default_options()

@@ -20,7 +20,7 @@ Rgb sixteen(int x, int y)
     return {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i % 4 * 80)};
 }
 
-// 256 blocks of 30 x 17 pixels, each its own colour
+// 256 patches of 30 x 17 pixels, each its own colour
 Rgb many(int x, int y)
 {
     const int i = (x / 30 + y / 17 * 16) % 256;

@@ -89,7 +89,7 @@
 
   const px = (value) => parseFloat(value) || 0;
 
-  // The largest whole scale that fits, so that pixels stay square and sharp,
+  // The largest integer scale that fits, so that pixels stay square and sharp,
   // or below 1x as much as fits where 1x doesn't. On the page the header and
   // the buttons stay in view with it: above and below it, beside it with the
   // rest of the controls on a wide window, or beside it on a short, wide one;

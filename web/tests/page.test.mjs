@@ -140,7 +140,7 @@ async function goOn(page) {
   await page.getByRole('button', { name: 'Show them' }).click();
 }
 
-test('the effect runs at about the display rate, on a canvas at a whole scale, with the page around it', async (t) => {
+test('the effect runs at about the display rate, on a canvas at an integer scale, with the page around it', async (t) => {
   const { page, done } = await open(t);
   const first = await screenPixels(page);
   const start = await page.evaluate(() => [omss.frames, performance.now()]);
@@ -466,7 +466,7 @@ test('the server sends the length it announced, also of a file that grows or shr
   // Far more than the connection's buffers hold, so that the file changes
   // while the server is still reading it.
   const SIZE = 128 << 20;
-  for (const [how, change, whole] of [
+  for (const [how, change, complete] of [
     ['grows', (file) => fs.appendFile(file, 'more bytes than were announced'), true],
     ['shrinks', (file) => fs.truncate(file, 1 << 20), false],
   ]) {
@@ -477,10 +477,10 @@ test('the server sends the length it announced, also of a file that grows or shr
     const first = await ask(`/${how}.bin`, () => change(file));
     assert.equal(first.status, 'HTTP/1.1 200 OK', how);
     assert.equal(first.length, SIZE, how);
-    if (whole) {
+    if (complete) {
       assert.equal(first.body, SIZE, `${how}: the body is as long as announced`);
       const second = await ask('/small.txt');
-      assert.equal(second.status, 'HTTP/1.1 200 OK', `${how}: the next answer on the connection is whole`);
+      assert.equal(second.status, 'HTTP/1.1 200 OK', `${how}: the next answer on the connection is complete`);
       assert.equal(second.body, 6);
     } else {
       assert.ok(first.closed && first.body < SIZE, `${how}: the answer is cut, and the connection closed, not left waiting`);
@@ -534,7 +534,7 @@ test('web.sh serves on the port it is given, and says so when that port is busy'
   assert.equal(await rawStatus(`http://127.0.0.1:${free}/`, '/'), 200);
 });
 
-test('a burst of snapshots reaches the browser whole, as the status says, and leaves nothing in memory', async (t) => {
+test('a burst of snapshots reaches the browser complete, as the status says, and leaves nothing in memory', async (t) => {
   const { page, done } = await open(t, () => {
     // Every text the snapshot line shows, in order.
     window.snapshotTexts = [];
@@ -620,7 +620,7 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
     assert.ok(at.scrollWidth <= width, `${where}: nothing out to the side`);
     assert.ok(at.canvas.left >= 0 && at.canvas.right <= width && at.canvas.bottom <= height, `${where}: the canvas in view`);
     if (scale >= 1) {
-      assert.equal(scale, Math.floor(scale), `${where}: a whole scale`);
+      assert.equal(scale, Math.floor(scale), `${where}: an integer scale`);
       assert.equal(at.rendering, 'pixelated');
     } else {
       assert.equal(at.rendering, 'auto', `${where}: below 1x, smoothed`);
@@ -641,7 +641,7 @@ test('on phones, upright and on their side, the canvas fits and the buttons are 
   await done();
 });
 
-test('in a desktop\'s windows the page fits, every control in view, with the canvas at the largest whole scale', async (t) => {
+test('in a desktop\'s windows the page fits, every control in view, with the canvas at the largest integer scale', async (t) => {
   const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1280, height: 800 } });
   for (const [width, height, scale] of [[1280, 800, 2], [1366, 768, 2], [1920, 1080, 3], [1024, 768, 1]]) {
     await page.setViewportSize({ width, height });
@@ -829,7 +829,7 @@ test('the last choice of pictures stays in use, however long an older one takes 
   await done();
 });
 
-// The program's img1.bmp to img4.bmp, whole.
+// The program's img1.bmp to img4.bmp, complete.
 const pageBmps = (page) => Promise.all([1, 2, 3, 4].map((n) =>
   bytesIn(page, (i) => base64(Module.FS.readFile(`/omss/img${i}.bmp`)), n)));
 const folderBmps = (folder) => Promise.all([1, 2, 3, 4].map((n) => fs.readFile(path.join(folder, `img${n}.bmp`))));

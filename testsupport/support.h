@@ -1,10 +1,11 @@
-// support.h: small helpers shared by the test programs.
-#ifndef TESTS_SUPPORT_H
-#define TESTS_SUPPORT_H
+// support.h: small helpers shared by the test programs and the benchmark.
+#ifndef TESTSUPPORT_SUPPORT_H
+#define TESTSUPPORT_SUPPORT_H
 
 #include <SDL.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,17 @@ void write_bmp(const std::string &path, int w, int h, int bits, const std::funct
 using PictureColour = std::function<Rgb(int i, int x, int y)>;
 Rgb distinct(int i, int x, int y); // smooth, and different in each picture
 Rgb noise(int i, int x, int y);    // a hash of i, x and y: every byte looks random
+
+// Fills count cells of four bytes (an image laid out as the working image)
+// with bytes of a Mersenne Twister seeded with seed, in memory order. Byte 3
+// of each cell gets one too (random), to catch stores that don't keep it, or
+// is 0 (zero), as the program keeps it, and takes none of the draws.
+enum class Byte3 { random, zero };
+void fill_random(uint8_t *cells, size_t count, unsigned seed, Byte3 byte3);
+template <size_t W, size_t H> void fill_random(uint8_t (&image)[W][H][4], unsigned seed, Byte3 byte3)
+{
+    fill_random(&image[0][0][0], W * H, seed, byte3);
+}
 
 // img1.bmp to img4.bmp in folder, the program's four pictures: 24-bit BMPs of
 // w x h pixels, picture i coloured by colour(i, x, y).

@@ -4,8 +4,8 @@
 // SDL_MapRGB per pixel, and Blend adds in single-precision floating point.
 // It works on an image of its own, so the benchmark can time it and the tests
 // can hold the program's fast forms against it byte for byte.
-#ifndef REFERENCE_H
-#define REFERENCE_H
+#ifndef TESTSUPPORT_REFERENCE_H
+#define TESTSUPPORT_REFERENCE_H
 
 #include "effect.h"
 

@@ -1,4 +1,4 @@
-// support.cpp: temporary folders, files and BMP writing for the tests.
+// support.cpp: temporary folders, files and BMP writing for the tests and the benchmark.
 #include "support.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -169,6 +170,16 @@ Rgb noise(int i, int x, int y)
                  static_cast<uint32_t>(x) * 0xC2B2AE35u;
     h ^= h >> 16, h *= 0x7FEB352Du, h ^= h >> 15, h *= 0x846CA68Bu, h ^= h >> 16; // a 32-bit mix
     return {uint8_t(h), uint8_t(h >> 8), uint8_t(h >> 16)};
+}
+
+void fill_random(uint8_t *cells, size_t count, unsigned seed, Byte3 byte3)
+{
+    std::mt19937 gen(seed);
+    for (uint8_t *cell = cells; cell != cells + 4 * count; cell += 4) {
+        for (int ch = 0; ch < 3; ++ch)
+            cell[ch] = static_cast<uint8_t>(gen());
+        cell[3] = byte3 == Byte3::random ? static_cast<uint8_t>(gen()) : 0;
+    }
 }
 
 void write_pictures(const std::string &folder, const PictureColour &colour, int w, int h)

@@ -3,26 +3,32 @@
 
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
+
 namespace {
 
-// The transform's step for 1 / n of a pixel, in 16.16 fixed point, rounded up.
-int step_for(int n)
+// One axis of the transform, in 16.16 fixed point: a step and an offset that
+// take target pixel i, for i below extent, to source pixel i / n, as scale.h's
+// tables do. NOTE: RENDER samples pixel i at its centre, i + 0.5, rounds the
+// transformed point to 16.16, and takes the pixel it falls in, an exact edge
+// down: i * step + start, floored, with start the offset plus half a step,
+// rounded, less one. 1 / n itself has no exact step but for powers of 2: the
+// one below or above, from a start that keeps each square's last pixel in it.
+bool axis_for(int n, int extent, XFixed *step, XFixed *offset)
 {
-    return (65536 + n - 1) / n;
-}
-
-// Whether the server's nearest sampling of target pixels 0 to extent - 1, at
-// a step of m from the offset below, lands on pixel i / n of the source, as
-// scale.h's tables do. NOTE: RENDER samples pixel i's centre, i + 0.5,
-// rounds the transformed point to 16.16, and takes the pixel it falls in,
-// an exact half down; so the offset cancels the half step, leaving i * m.
-bool exact(int n, int extent)
-{
-    const long long m = step_for(n);
-    for (long long i = 0; i < extent; ++i)
-        if (i * m / 65536 != i / n)
-            return false;
-    return true;
+    for (const long long m : {65536LL / n, (65536LL + n - 1) / n}) {
+        long long low = 0, high = 65535; // the starts that keep every pixel in its square
+        for (long long i = 0; i < extent; ++i) {
+            low = std::max(low, i / n * 65536 - i * m);
+            high = std::min(high, (i / n + 1) * 65536 - 1 - i * m);
+        }
+        if (low <= high) {
+            *step = static_cast<XFixed>(m);
+            *offset = static_cast<XFixed>(low + 1 - (m + 1) / 2);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -43,8 +49,9 @@ bool start_server_scaling(ServerScaling *s, Display *display, Drawable target, V
                           const Placement &at)
 {
     stop_server_scaling(s);
-    const int n = at.scale;
-    if (n < 2 || !exact(n, at.w) || !exact(n, at.h))
+    XFixed step_x = 0, step_y = 0, offset_x = 0, offset_y = 0;
+    if (at.scale < 2 || !axis_for(at.scale, at.w, &step_x, &offset_x) ||
+        !axis_for(at.scale, at.h, &step_y, &offset_y))
         return false;
     XRenderPictFormat *format = XRenderFindVisualFormat(display, visual);
     if (!format)
@@ -55,8 +62,7 @@ bool start_server_scaling(ServerScaling *s, Display *display, Drawable target, V
     s->pixmap = XCreatePixmap(display, target, s->part_w, s->part_h, depth);
     s->from = XRenderCreatePicture(display, s->pixmap, format, 0, nullptr);
     s->to = XRenderCreatePicture(display, target, format, 0, nullptr);
-    const XFixed m = step_for(n), offset = 1 - (m + 1) / 2;
-    XTransform t = {{{m, 0, offset}, {0, m, offset}, {0, 0, 65536}}};
+    XTransform t = {{{step_x, 0, offset_x}, {0, step_y, offset_y}, {0, 0, 65536}}};
     XRenderSetPictureTransform(display, s->from, &t);
     XRenderSetPictureFilter(display, s->from, FilterNearest, nullptr, 0);
     return true;

@@ -75,6 +75,7 @@
     messages.append(line);
     while (messages.childElementCount > 8)
       messages.firstElementChild.remove();
+    messages.scrollTop = messages.scrollHeight; // the newest in view; older lines give way
   }
 
   function enable(on) {

@@ -538,10 +538,17 @@ test('a burst of snapshots reaches the browser complete, as the status says, and
   const { page, done } = await open(t, () => {
     // Every text the snapshot line shows, in order.
     window.snapshotTexts = [];
+    // and the snapshots the program has saved.
+    window.saves = 0;
     document.addEventListener('DOMContentLoaded', () => {
       const line = document.getElementById('snapshots');
       new MutationObserver(() => window.snapshotTexts.push(line.textContent))
         .observe(line, { childList: true, characterData: true, subtree: true });
+      const offer = Module.omssOffer;
+      Module.omssOffer = (name) => {
+        window.saves++;
+        return offer(name);
+      };
     });
   });
   const files = () => page.evaluate(() => Module.FS.readdir('/omss').filter((name) => !name.startsWith('.')).sort());
@@ -552,11 +559,17 @@ test('a burst of snapshots reaches the browser complete, as the status says, and
     names.push(download.suggestedFilename());
     arrived.push(download.path().then((file) => fs.stat(file)));
   });
-  const presses = 25; // far more than ten a second
-  for (let i = 0; i < presses; ++i) {
+  // Each press once the program has saved the one before, as fast as it
+  // takes them (presses beyond what its frames can use are dropped): more
+  // than ten a second.
+  const presses = 25;
+  const started = await page.evaluate(() => performance.now());
+  for (let i = 1; i <= presses; ++i) {
     await page.keyboard.press('s');
-    await page.waitForTimeout(20);
+    await page.waitForFunction((n) => window.saves === n, i, { polling: 'raf' });
   }
+  const rate = presses / ((await page.evaluate(() => performance.now()) - started) / 1000);
+  t.diagnostic(`${presses} snapshots at ${rate.toFixed(1)} a second`);
   const all = Array.from({ length: presses }, (_, i) => `omss${i + 1}.bmp`);
   await page.getByText(`${presses} snapshots given to your browser as downloads, the last omss${presses}.bmp.`,
                        { exact: true }).waitFor({ timeout: 30000 });
@@ -1159,4 +1172,83 @@ test('where the system asks for reduced motion, the first frame stands still unt
   await page.getByText('Running, with the look bold.').waitFor();
   await moves(page);
   await done();
+});
+
+// Whether each element that matches selector is wholly in view: inside the
+// window and inside every box around it that scrolls or clips.
+const wholly = (page, selector) => page.evaluate((s) => [...document.querySelectorAll(s)].map((element) => {
+  const box = element.getBoundingClientRect();
+  if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth)
+    return false;
+  for (let up = element.parentElement; up; up = up.parentElement) {
+    if (getComputedStyle(up).overflowY === 'visible')
+      continue;
+    const room = up.getBoundingClientRect();
+    if (box.top < room.top - 0.5 || box.bottom > room.bottom + 0.5)
+      return false;
+  }
+  return true;
+}), selector);
+
+test('at 1280 x 800 the page never grows past the window: the warning and the newest messages stay in view', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1280, height: 800 } });
+  const height = () => page.evaluate(() => document.documentElement.scrollHeight);
+  const heights = { 'at start': await height() };
+  await page.getByLabel('Look', { exact: true }).selectOption({ label: 'storm' });
+  await page.locator('#warning').waitFor();
+  heights['asked about storm'] = await height();
+  assert.deepEqual(await wholly(page, '#warning, #status, #messages'), [true, true, true], 'the warning in view');
+  await goOn(page);
+  await page.getByText('Running, with the look storm.').waitFor();
+  heights['storm chosen'] = await height();
+  const box = await page.locator('#messages').boundingBox();
+  const count = 12; // more than the messages' room holds
+  for (let i = 1; i <= count; ++i) {
+    await page.getByLabel('Your pictures').setInputFiles([{ name: `bad${i}.png`, mimeType: 'image/png', buffer: Buffer.from('no') }]);
+    await page.getByText(new RegExp(`^bad${i}\\.png can't be read as a picture`)).waitFor();
+  }
+  heights[`${count} messages`] = await height();
+  t.diagnostic(`the page's height at 1280 x 800: ${JSON.stringify(heights)}`);
+  for (const [when, h] of Object.entries(heights))
+    assert.equal(h, 800, `${when}: the page is the window's height`);
+  const lines = await wholly(page, '#messages p');
+  assert.equal(lines.at(-1), true, 'the newest message in view');
+  assert.equal(lines[0], false, 'the oldest gave way');
+  assert.deepEqual(await page.locator('#messages').boundingBox(), box, 'the messages\' room stays as it was');
+  assert.deepEqual(await wholly(page, '#status, canvas'), [true, true]);
+  await done();
+});
+
+// Presses dispatched as fast as a script can: count of them over 50 frames,
+// alternating Triangle and Circle, then last; resolves with the frames shown by then.
+const burst = (page, count, last) => page.evaluate(([n, key]) => new Promise((resolve) => {
+  const send = (k) => {
+    for (const type of ['keydown', 'keyup'])
+      document.dispatchEvent(new KeyboardEvent(type, { key: k, bubbles: true }));
+  };
+  let sent = 0;
+  const frame = () => {
+    for (const end = Math.min(n, sent + Math.ceil(n / 50)); sent < end; ++sent)
+      send(sent % 2 ? 'o' : 't');
+    if (sent < n)
+      return requestAnimationFrame(frame);
+    send(key);
+    resolve(omss.frames);
+  };
+  requestAnimationFrame(frame);
+}), [count, last]);
+
+test('after a burst of 1,000 presses the last acts within a few frames, and Escape ends the run as soon', async (t) => {
+  for (const [last, what, reached] of [
+    ['x', 'the drift towards blue', () => document.querySelector('.pad [aria-pressed="true"]')?.ariaLabel === 'Cross'],
+    ['Escape', 'the end', () => omss.state === 'ended'],
+  ]) {
+    const { page, done } = await open(t, null, { hasTouch: false });
+    const before = await burst(page, 1000, last);
+    await page.waitForFunction(reached, null, { polling: 'raf' });
+    const frames = await page.evaluate(() => omss.frames) - before;
+    t.diagnostic(`${what}: ${frames} frames after the last press`);
+    assert.ok(frames <= 3, `${what} came ${frames} frames after the last press`);
+    await done();
+  }
 });

@@ -619,7 +619,8 @@ const layout = (page) => page.evaluate(() => {
     scrollHeight: document.documentElement.scrollHeight,
     canvas: box(document.querySelector('canvas')),
     rendering: getComputedStyle(document.querySelector('canvas')).imageRendering,
-    buttons: [...document.querySelectorAll('.pad button, .actions button')].map((b) => [b.textContent, box(b)]),
+    buttons: [...document.querySelectorAll('.pad button, .actions button')].filter((b) => !b.hidden)
+      .map((b) => [b.textContent, box(b)]),
     choices: [...document.querySelectorAll('#look, .chooser, .option')].map((c) => [c.textContent.trim(), box(c)]),
     keys: [...document.querySelectorAll('.keys')].some((k) => k.getClientRects().length > 0),
   };

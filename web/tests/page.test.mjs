@@ -1375,9 +1375,9 @@ test('kept by its worker once the effect runs, the page runs offline with the se
   await stop();
   await context.setOffline(true);
   await page.reload();
-  await page.waitForFunction(() => omss.state === 'running');
+  await page.waitForFunction(() => omss.frames >= 2, null, { polling: 'raf' }); // "Loading...", then the effect's first
   const firstFrame = await page.evaluate(() => performance.now());
-  t.diagnostic(`offline: ${bytes} bytes kept in ${names.length} files; the first frame ${firstFrame.toFixed(0)} ms after the reload`);
+  t.diagnostic(`offline: ${bytes} bytes kept in ${names.length} files; the effect's first frame by ${firstFrame.toFixed(0)} ms after the reload`);
   await page.getByText('You are offline: the page goes on without the network.').waitFor();
   const first = await screenPixels(page);
   await moves(page);

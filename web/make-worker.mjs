@@ -32,7 +32,7 @@ try {
     text = text.replace(line, value);
   }
   await fs.writeFile(path.join(site, 'sw.js'), text);
-  console.log(`make-worker.mjs: ${names.length} files kept for offline use, build ${build}`);
+  console.log(`make-worker.mjs: ${names.length} file${names.length === 1 ? '' : 's'} kept for offline use, build ${build}`);
 } catch (error) {
   console.error(`make-worker.mjs: ${error.message}`);
   process.exit(1);

@@ -4,7 +4,8 @@
 // display, pauses them (from the start where the system asks for reduced
 // motion), hands snapshots to the browser as downloads one at a time, offers
 // the looks, makes pictures from a person's images, warns before pictures
-// that flash and starts new runs.
+// that flash and starts new runs; it has the browser keep the site for
+// offline use and offers installing it.
 // It loads the program (omss.js), which calls the Module.omss* functions
 // (web/video.cpp, web/main.cpp).
 'use strict';

@@ -4,6 +4,7 @@
 
 #include "flashes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -200,34 +201,78 @@ void calm_levels(uint8_t *picture)
             }
 }
 
+namespace {
+
+// A byte added each frame as the least way round its wrap: 250 is -6.
+inline int signed_step(unsigned v)
+{
+    return v < 128 ? static_cast<int>(v) : static_cast<int>(v) - 256;
+}
+
+} // namespace
+
+float pixel_flash(const int steps[3][4], bool flat)
+{
+    const float *back_scale = flat ? FLASH_FLAT_BACK : FLASH_BACK;
+    float motion = 0, back_sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int *s = steps[c];
+        const int sum = s[0] + s[1] + s[2] + s[3];
+        const int hi = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+        const int lo = std::min(std::min(s[0], s[1]), std::min(s[2], s[3]));
+        // Up and back down in two frames, with the drift's step either way.
+        const int back = std::max({0, std::min(hi + 1, -lo - 1), std::min(hi - 1, 1 - lo)});
+        const float m = static_cast<float>(sum) / (4 * FLASH_MOTION[c]), r = back / back_scale[c];
+        motion += m * m, back_sum += r * r;
+    }
+    return std::sqrt(motion) + std::sqrt(back_sum);
+}
+
 bool pictures_flash(const PictureBytes pictures[4])
 {
-    // The least part of a region whose change is the region's: more than a quarter of it.
-    constexpr int BOX_W = flashes::REGION_W / 2, BOX_H = (flashes::REGION_H + 1) / 2;
-    static_assert(4 * BOX_W * BOX_H > flashes::REGION_W * flashes::REGION_H, "more than a quarter");
     static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
-    // Twice a pixel's steps of the four pictures, summed over the rectangle
-    // from the top-left to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
-    constexpr int TABLE_W = W + 1;
-    std::vector<uint32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
-    const auto step = [](unsigned v) { return v < 128 ? v : 256 - v; }; // the short way round the wrap
-    for (int y = 0; y < H; ++y) {
-        uint32_t row = 0;
-        for (int x = 0; x < W; ++x) {
+    // Each pixel's steps in the four pictures, a row and the next at a time.
+    struct Steps {
+        int s[3][4];
+        bool operator==(const Steps &o) const { return std::memcmp(s, o.s, sizeof s) == 0; }
+    };
+    std::vector<Steps> rows[2] = {std::vector<Steps>(W), std::vector<Steps>(W)};
+    const auto read_row = [&](int y, std::vector<Steps> &row) {
+        for (int x = 0; x < W; ++x)
             for (int i = 0; i < 4; ++i) {
                 const PictureBytes &p = pictures[i];
                 const uint8_t *pixel = p.pixels + y * p.pitch + 3 * x;
-                row += 2 * step(pixel[p.red]) + 2 * step(pixel[p.green]) + step(pixel[p.blue]);
+                row[x].s[0][i] = signed_step(pixel[p.red]);
+                row[x].s[1][i] = signed_step(pixel[p.green]);
+                row[x].s[2][i] = signed_step(pixel[p.blue]);
             }
+    };
+    // The pixels that can flash, summed over the rectangle from the top-left
+    // to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
+    constexpr int TABLE_W = W + 1;
+    std::vector<int32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
+    read_row(0, rows[0]);
+    for (int y = 0; y < H; ++y) {
+        const std::vector<Steps> &here = rows[y & 1];
+        std::vector<Steps> &below = rows[(y + 1) & 1];
+        if (y + 1 < H)
+            read_row(y + 1, below);
+        int32_t row = 0;
+        for (int x = 0; x < W; ++x) {
+            // Flat: the smoothing's whole block of 2 x 2 moves as one.
+            const bool flat = x + 1 < W && y + 1 < H && here[x] == here[x + 1] && here[x] == below[x] &&
+                              here[x] == below[x + 1];
+            row += pixel_flash(here[x].s, flat) >= 1;
             const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
             sums[at] = sums[at - TABLE_W] + row;
         }
     }
-    constexpr uint32_t LEAST = 2 * FLASH_STEP * 4 * BOX_W * BOX_H; // the sum of FLASH_STEP in every picture
-    for (int y = 0; y + BOX_H <= H; ++y)
-        for (int x = 0; x + BOX_W <= W; ++x) {
-            const uint32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + BOX_H * TABLE_W;
-            if (bottom[BOX_W] - bottom[0] - top[BOX_W] + top[0] >= LEAST)
+    // A region changes only when more than a quarter of its pixels do.
+    constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
+    for (int y = 0; y + RH <= H; ++y)
+        for (int x = 0; x + RW <= W; ++x) {
+            const int32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + RH * TABLE_W;
+            if (4 * (bottom[RW] - bottom[0] - top[RW] + top[0]) > AREA)
                 return true;
         }
     return false;

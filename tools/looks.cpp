@@ -211,21 +211,44 @@ inline int signed_step(unsigned v)
 
 } // namespace
 
-float pixel_flash(const int steps[3][4], bool flat)
+namespace {
+
+constexpr int MERGED_JUMP = 64;
+
+// pixel_flash()'s figure of steps[channel][picture], its motion left out
+// unless asked for.
+float flash_figure(const float steps[3][4], const float *back_scale, bool with_motion)
 {
-    const float *back_scale = flat ? FLASH_FLAT_BACK : FLASH_BACK;
     float motion = 0, back_sum = 0;
     for (int c = 0; c < 3; ++c) {
-        const int *s = steps[c];
-        const int sum = s[0] + s[1] + s[2] + s[3];
-        const int hi = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
-        const int lo = std::min(std::min(s[0], s[1]), std::min(s[2], s[3]));
+        const float *s = steps[c];
+        const float hi = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+        const float lo = std::min(std::min(s[0], s[1]), std::min(s[2], s[3]));
         // Up and back down in two frames, with the drift's step either way.
-        const int back = std::max({0, std::min(hi + 1, -lo - 1), std::min(hi - 1, 1 - lo)});
-        const float m = static_cast<float>(sum) / (4 * FLASH_MOTION[c]), r = back / back_scale[c];
+        const float back = std::max({0.0f, std::min(hi + 1, -lo - 1), std::min(hi - 1, 1 - lo)});
+        const float m = (s[0] + s[1] + s[2] + s[3]) / (4 * FLASH_MOTION[c]), r = back / back_scale[c];
         motion += m * m, back_sum += r * r;
     }
-    return std::sqrt(motion) + std::sqrt(back_sum);
+    return (with_motion ? std::sqrt(motion) : 0) + std::sqrt(back_sum);
+}
+
+// A step as the smoothing's average of a block takes it in: one of a
+// quarter of the range or more jumps the cell about its neighbours, round
+// the wrap and back within a few frames, and moves the average on by nothing.
+inline int merged(int step)
+{
+    return step > -MERGED_JUMP && step < MERGED_JUMP ? step : 0;
+}
+
+} // namespace
+
+float pixel_flash(const int steps[3][4], bool flat)
+{
+    float s[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i)
+            s[c][i] = static_cast<float>(steps[c][i]);
+    return flash_figure(s, flat ? FLASH_FLAT_BACK : FLASH_BACK, true);
 }
 
 bool pictures_flash(const PictureBytes pictures[4])
@@ -247,22 +270,84 @@ bool pictures_flash(const PictureBytes pictures[4])
                 row[x].s[2][i] = signed_step(pixel[p.blue]);
             }
     };
-    // The pixels that can flash, summed over the rectangle from the top-left
-    // to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
+    // Each pixel: whether it can flash by its own steps (ALONE), the figure
+    // of how far the smoothing's average of its 2 x 2 block can go back and
+    // forth, and the four pictures' steps added up, as the smoothing takes
+    // them in (merged()), for the motion of the part around it.
+    constexpr uint8_t ALONE = 1;
+    const std::size_t PIXELS = static_cast<std::size_t>(W) * H;
+    std::vector<uint8_t> alone(PIXELS, 0);
+    std::vector<float> block_back(PIXELS, 0);
     constexpr int TABLE_W = W + 1;
-    std::vector<int32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
+    const std::size_t TABLE = static_cast<std::size_t>(TABLE_W) * (H + 1);
+    std::vector<int32_t> moved[3] = {std::vector<int32_t>(TABLE, 0), std::vector<int32_t>(TABLE, 0),
+                                     std::vector<int32_t>(TABLE, 0)}; // summed over the rectangle to each pixel
     read_row(0, rows[0]);
     for (int y = 0; y < H; ++y) {
         const std::vector<Steps> &here = rows[y & 1];
         std::vector<Steps> &below = rows[(y + 1) & 1];
         if (y + 1 < H)
             read_row(y + 1, below);
-        int32_t row = 0;
+        int32_t row_moved[3] = {0, 0, 0};
         for (int x = 0; x < W; ++x) {
-            // Flat: the smoothing's whole block of 2 x 2 moves as one.
-            const bool flat = x + 1 < W && y + 1 < H && here[x] == here[x + 1] && here[x] == below[x] &&
-                              here[x] == below[x + 1];
-            row += pixel_flash(here[x].s, flat) >= 1;
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            const bool whole_block = x + 1 < W && y + 1 < H;
+            // Flat: the block moves as one.
+            const bool flat = whole_block && here[x] == here[x + 1] && here[x] == below[x] && here[x] == below[x + 1];
+            alone[i] = pixel_flash(here[x].s, flat) >= 1 ? ALONE : 0;
+            if (whole_block && !flat) {
+                float mean[3][4];
+                for (int c = 0; c < 3; ++c)
+                    for (int p = 0; p < 4; ++p)
+                        mean[c][p] = (merged(here[x].s[c][p]) + merged(here[x + 1].s[c][p]) +
+                                      merged(below[x].s[c][p]) + merged(below[x + 1].s[c][p])) / 4.0f;
+                block_back[i] = flash_figure(mean, FLASH_BACK, false);
+            }
+            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
+            for (int c = 0; c < 3; ++c) {
+                const int *s = here[x].s[c];
+                row_moved[c] += merged(s[0]) + merged(s[1]) + merged(s[2]) + merged(s[3]);
+                moved[c][at] = moved[c][at - TABLE_W] + row_moved[c];
+            }
+        }
+    }
+    // The pixels that can flash, summed over the rectangle from the top-left
+    // to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero. A pixel
+    // counts by its own steps only where most of the 3 x 3 around it can
+    // too: the smoothing holds a thin line or a text's edge to the parts
+    // beside it, which it can't move on as a part that wide moves. Where the
+    // pixels differ finely (lines, checks), the part moves on as the mean of
+    // the MOTION_BOX x MOTION_BOX around it does.
+    constexpr int MOTION_BOX = 8;
+    std::vector<int32_t> sums(TABLE, 0);
+    for (int y = 0; y < H; ++y) {
+        int32_t row = 0;
+        const int y0 = std::max(0, y - MOTION_BOX / 2), y1 = std::min(H, y + MOTION_BOX / 2);
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            bool counts = false;
+            if (alone[i]) {
+                int around = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int u = std::min(W - 1, std::max(0, x + dx)), v = std::min(H - 1, std::max(0, y + dy));
+                        around += alone[static_cast<std::size_t>(v) * W + u];
+                    }
+                counts = around >= 5;
+            }
+            if (!counts) {
+                const int x0 = std::max(0, x - MOTION_BOX / 2), x1 = std::min(W, x + MOTION_BOX / 2);
+                const float n = static_cast<float>(4 * (x1 - x0) * (y1 - y0));
+                float motion = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::vector<int32_t> &t = moved[c];
+                    const std::size_t top = static_cast<std::size_t>(y0) * TABLE_W, bottom = static_cast<std::size_t>(y1) * TABLE_W;
+                    const float m = (t[bottom + x1] - t[bottom + x0] - t[top + x1] + t[top + x0]) / (n * FLASH_MOTION[c]);
+                    motion += m * m;
+                }
+                counts = std::sqrt(motion) + block_back[i] >= 1;
+            }
+            row += counts;
             const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
             sums[at] = sums[at - TABLE_W] + row;
         }

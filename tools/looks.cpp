@@ -226,10 +226,10 @@ float flash_figure(const float steps[3][4], const float *back_scale, bool with_m
         const float lo = std::min(std::min(s[0], s[1]), std::min(s[2], s[3]));
         // Up and back down in two frames, with the drift's step either way.
         const float back = std::max({0.0f, std::min(hi + 1, -lo - 1), std::min(hi - 1, 1 - lo)});
-        const float m = (s[0] + s[1] + s[2] + s[3]) / (4 * FLASH_MOTION[c]), r = back / back_scale[c];
+        const float m = (s[0] + s[1] + s[2] + s[3]) * (0.25f / FLASH_MOTION[c]), r = back * (1 / back_scale[c]);
         motion += m * m, back_sum += r * r;
     }
-    return (with_motion ? std::sqrt(motion) : 0) + std::sqrt(back_sum);
+    return (with_motion && motion > 0 ? std::sqrt(motion) : 0) + (back_sum > 0 ? std::sqrt(back_sum) : 0);
 }
 
 // A step as the smoothing's average of a block takes it in: one of a
@@ -256,7 +256,7 @@ bool pictures_flash(const PictureBytes pictures[4])
     static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
     // Each pixel's steps in the four pictures, a row and the next at a time.
     struct Steps {
-        int s[3][4];
+        int s[3][4], m[3][4]; // as added, and merged()
         bool operator==(const Steps &o) const { return std::memcmp(s, o.s, sizeof s) == 0; }
     };
     std::vector<Steps> rows[2] = {std::vector<Steps>(W), std::vector<Steps>(W)};
@@ -268,6 +268,8 @@ bool pictures_flash(const PictureBytes pictures[4])
                 row[x].s[0][i] = signed_step(pixel[p.red]);
                 row[x].s[1][i] = signed_step(pixel[p.green]);
                 row[x].s[2][i] = signed_step(pixel[p.blue]);
+                for (int c = 0; c < 3; ++c)
+                    row[x].m[c][i] = merged(row[x].s[c][i]);
             }
     };
     // Each pixel: whether it can flash by its own steps (ALONE), the figure
@@ -299,14 +301,14 @@ bool pictures_flash(const PictureBytes pictures[4])
                 float mean[3][4];
                 for (int c = 0; c < 3; ++c)
                     for (int p = 0; p < 4; ++p)
-                        mean[c][p] = (merged(here[x].s[c][p]) + merged(here[x + 1].s[c][p]) +
-                                      merged(below[x].s[c][p]) + merged(below[x + 1].s[c][p])) / 4.0f;
+                        mean[c][p] = static_cast<float>(here[x].m[c][p] + here[x + 1].m[c][p] + below[x].m[c][p] +
+                                                        below[x + 1].m[c][p]) / 4;
                 block_back[i] = flash_figure(mean, FLASH_BACK, false);
             }
             const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
             for (int c = 0; c < 3; ++c) {
-                const int *s = here[x].s[c];
-                row_moved[c] += merged(s[0]) + merged(s[1]) + merged(s[2]) + merged(s[3]);
+                const int *m = here[x].m[c];
+                row_moved[c] += m[0] + m[1] + m[2] + m[3];
                 moved[c][at] = moved[c][at - TABLE_W] + row_moved[c];
             }
         }
@@ -328,11 +330,10 @@ bool pictures_flash(const PictureBytes pictures[4])
             bool counts = false;
             if (alone[i]) {
                 int around = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int u = std::min(W - 1, std::max(0, x + dx)), v = std::min(H - 1, std::max(0, y + dy));
+                const int u0 = std::max(0, x - 1), u1 = std::min(W - 1, x + 1);
+                for (int v = std::max(0, y - 1); v <= std::min(H - 1, y + 1); ++v)
+                    for (int u = u0; u <= u1; ++u)
                         around += alone[static_cast<std::size_t>(v) * W + u];
-                    }
                 counts = around >= 5;
             }
             if (!counts) {

@@ -103,12 +103,17 @@ float pixel_flash(const int steps[3][4], bool flat); // steps[channel][picture]
 
 // Whether the effect flashes on these four pictures: whether more than a
 // quarter of some region a third of the screen wide and high (160 x 91, the
-// measure's) can flash, pixel by pixel as above: a region changes only when
-// more than a quarter of its pixels change in the same frame. Each figure is
-// set from lookcheck --flashes over 20 seeds on tools_test's table of sets:
-// red 9, green 9, blue 24 or grey 6 a frame in all four go over, and +-4 on
-// green where the screen is flat; the calm band (0, 1 and 2, dithered) comes
-// to at most 0.85. About 4 ms.
+// measure's) counts, a region changing only when more than a quarter of its
+// pixels change in the same frame. A pixel counts when pixel_flash() says
+// so for it and for at least 5 of the 3 x 3 around it (the smoothing holds
+// a thin line or a text's edge to the parts beside it), or when the same
+// figure says so of what the smoothing makes of fine patterns: b from the
+// means of its 2 x 2 block's steps in each picture, m from the mean of the
+// 8 x 8 around it, steps of 64 or more either way taken as 0 there. Each
+// figure is set from lookcheck --flashes over 20 seeds on tools_test's
+// table of sets: red 9, green 9, blue 24 or grey 6 a frame in all four go
+// over, and +-4 on green where the screen is flat; the calm band (0, 1 and
+// 2, dithered) comes to at most 0.85. About 8 ms.
 bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks

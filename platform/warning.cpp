@@ -18,7 +18,8 @@
 
 namespace {
 
-bool hosted_run, told_run;
+bool hosted_run; // a screensaver's: the calm look in place of pictures that flash
+bool told_run;   // --i-know-it-flashes: no wait
 
 constexpr const char *GO_ON = "Press any key or button to show them; Escape ends the run.";
 constexpr Uint32 WAIT_STEP_MS = 20, REDRAW_MS = 500;

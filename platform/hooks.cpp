@@ -38,7 +38,7 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
 {
     if (!enter_snapshot_folder()) // folders.cpp: at the first pass, everything read
         request_quit();           // a failed start, which main() reports
-    warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown
+    warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown; may wait
     drift_pass();                 // drift.cpp: a press when a change is due
     if (quit_requested()) {       // loop.cpp: a signal, the host window gone, or the failed start
         if (event) {
@@ -59,4 +59,9 @@ SDL_Surface *real_set_video_mode(int width, int height, int bpp, Uint32 flags)
 void real_update_rect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
     __real_SDL_UpdateRect(screen, x, y, w, h);
+}
+
+int real_poll_event(SDL_Event *event)
+{
+    return __real_SDL_PollEvent(event);
 }

@@ -8,5 +8,6 @@
 
 SDL_Surface *real_set_video_mode(int width, int height, int bpp, Uint32 flags);
 void real_update_rect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+int real_poll_event(SDL_Event *event);
 
 #endif

@@ -18,6 +18,7 @@
 #include "pacing.h"
 #include "renderer.h"
 #include "scale.h"
+#include "warning.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,6 +60,9 @@ void print_help()
     }
     std::printf("  --pictures DIR    read font.kvf and img1.bmp to img4.bmp from DIR\n"
                 "  --snapshots DIR   save snapshots in DIR (the working directory unless given)\n"
+                "  --i-know-it-flashes  pictures that flash start at once: without it they start held\n"
+                "                    still behind the warning until a key or button (as a screensaver\n"
+                "                    the look calm is shown in their place)\n"
                 "  --help            show this and end\n\n"
                 "Keys: T, O and X drift the colours towards red, green and blue; S saves the\n"
                 "frame as the next omss<N>.bmp; Escape or closing the window ends the run.\n"
@@ -145,6 +149,7 @@ int main(int argc, char *argv[])
     }
     set_frame_rate(o.fps);
     set_drift_changes(o.drift_seconds());
+    set_flash_warning(o.hosted(), o.told_flashes);
 
     // Folders first: a bad one starts nothing.
     std::string pictures, snapshots;

@@ -70,6 +70,10 @@ int read_arguments(int argc, char *argv[], Options *o)
             o->fullscreen = true;
             continue;
         }
+        if (std::strcmp(arg, "--i-know-it-flashes") == 0) {
+            o->told_flashes = true;
+            continue;
+        }
         if (std::strcmp(arg, "--root") == 0) {
             o->root = true;
             continue;

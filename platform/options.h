@@ -21,6 +21,7 @@ struct Options {
     const char *pictures = nullptr;  // where font.kvf and img1.bmp ... are read; null: looked for
     const char *snapshots = nullptr; // where omss<N>.bmp go; null: the working folder
     bool help = false;
+    bool told_flashes = false; // --i-know-it-flashes: pictures that flash start without the wait
 
     bool hosted() const { return root || window != 0; }
     bool covers() const { return frame == Shown::cover || (frame == Shown::own && hosted()); }
@@ -30,7 +31,7 @@ struct Options {
 
 constexpr const char *USAGE = "usage: omss [--fps N] [--scale N | --fullscreen | --root | --window-id ID]"
                               " [--frame whole|cover] [--drift-every SECONDS] [--look NAME | --pictures DIR]"
-                              " [--snapshots DIR] [--help]";
+                              " [--snapshots DIR] [--i-know-it-flashes] [--help]";
 
 // Reads argv into *o (which holds the defaults). 0: go on; 2: a bad argument,
 // with one line saying which and the usage line printed on stderr.

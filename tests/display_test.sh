@@ -135,12 +135,24 @@ mkdir flashing
 for n in 1 2 3 4; do convert -size 480x272 xc:'rgb(64,64,64)' -type TrueColor "BMP3:flashing/img$n.bmp"; done
 "$omss" --pictures flashing --snapshots flashing >out.txt 2>err.txt &
 pid=$!
-find_window "pictures that flash"
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^omss' | head -n 1) || { fail "no window for pictures that flash"; exit 1; }
+xdotool windowfocus --sync "$win"
 # NOTE: the window opens before the pictures are read; the warning comes at the first pass.
 poll "$WAIT" grep -q "^omss: warning: .*flash" err.txt
 warning=$(sed -n 's/^omss: \(warning: .*flash.*photosensitive epilepsy\)$/\1/p' err.txt)
 [ -n "$warning" ] || fail "pictures that flash: no warning on stderr, which says \"$(cat err.txt)\""
 title_becomes "$win" "omss: $warning"
+# Held still behind the warning, white on black, until a key goes on.
+shows_warning() {
+    import -window "$win" warning.png 2>/dev/null && [ "$(colours warning.png)" -le 2 ] &&
+        [ "$(convert warning.png -format '%[fx:mean > 0.005 ? 1 : 0]' info:)" = 1 ]
+}
+poll "$WAIT" shows_warning || fail "pictures that flash: the window doesn't show the warning"
+xdotool key space
+runs_effect() {
+    import -window "$win" going.png 2>/dev/null && ! compare -metric AE warning.png going.png null: 2>/dev/null
+}
+poll "$WAIT" runs_effect || fail "pictures that flash: a key didn't start the effect"
 xdotool key s
 poll "$WAIT" complete_snapshot flashing/omss1.bmp || fail "no complete flashing/omss1.bmp"
 title_becomes "$win" "omss: saved omss1.bmp; $warning"

@@ -28,10 +28,9 @@ r = t.parse(sys.argv[1]).getroot()
 assert r.tag == "screensaver" and r.get("name") == "omss", "not omss'"'"'s settings"
 assert r.find("command").get("arg") == "--root", "no --root"
 offered = {e.get("arg") or e.get("arg-set") for e in r.iter()}
-for arg in ("--drift-every %", "--look calm", "--look bold", "--look storm", "--frame whole"):
+for arg in ("--drift-every %", "--look calm", "--look bold", "--frame whole"):
     assert arg in offered, "no " + arg
-storm = [e.get("_label") for e in r.iter("option") if e.get("arg-set") == "--look storm"][0]
-assert "flash" in storm and "epilepsy" in storm, "storm without its warning"
+assert "--look storm" not in offered, "a screensaver offers the look that flashes"
 ' "$P/share/xscreensaver/config/omss.xml" || fail "xscreensaver's settings file is not right"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$P/share/man/man6/omss.6" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"

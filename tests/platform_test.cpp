@@ -268,6 +268,20 @@ TEST(Arguments, EachOptionAndItsValues)
     }
 }
 
+TEST(Arguments, PicturesThatFlashStartAtOnceOnlyWhenAskedTo)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool told;
+    } cases[] = {{{}, false}, {{"--look", "storm"}, false}, {{"--i-know-it-flashes", "--look", "storm"}, true}};
+    for (const auto &c : cases) {
+        Options o;
+        std::string said;
+        ASSERT_EQ(read(c.args, &o, &said), 0) << joined(c.args) << ": " << said;
+        EXPECT_EQ(o.told_flashes, c.told) << joined(c.args);
+    }
+}
+
 // --window-id's and XSCREENSAVER_WINDOW's: decimal as the docs say, leading zeros and all.
 TEST(Arguments, WindowIdsInDecimalOrHexadecimal)
 {

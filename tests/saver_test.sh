@@ -128,5 +128,16 @@ xdotool key Escape
 wait "$pid" || fail "--fullscreen --frame cover ended with status $? on Escape"
 pid=
 
+# A screensaver never shows pictures that flash: storm asked for gives the
+# calm look, smooth as the others settle, and one line saying why.
+env -u XSCREENSAVER_WINDOW "$omss" --root --look storm >out.txt 2>err.txt &
+pid=$!
+poll "$WAIT" smooth_cover || fail "--root --look storm: not the calm look's smooth cover (grain $grains)"
+kill "$pid"
+wait "$pid" || fail "--root --look storm ended with status $? on SIGTERM"
+pid=
+[ "$(cat err.txt)" = "omss: these pictures flash, and a screensaver can't warn whoever passes: it shows the look calm instead" ] ||
+    fail "--root --look storm: stderr says \"$(cat err.txt)\""
+
 finish
 echo "saver_test: ok"

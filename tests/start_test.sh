@@ -86,7 +86,7 @@ if [ "$part" = window ]; then
         convert -seed "$n" -size 480x272 plasma:fractal -type TrueColor "BMP3:$work/run/img$n.bmp"
     done
     depth=${XVFB_DEPTH:-24}
-    (cd "$work/run" && exec "$omss" >"$work/out.txt" 2>"$work/err.txt") &
+    (cd "$work/run" && exec "$omss" --i-know-it-flashes >"$work/out.txt" 2>"$work/err.txt") &
     pid=$!
     shows_effect() {
         ! running "$pid" ||

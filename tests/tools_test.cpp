@@ -98,6 +98,7 @@ protected:
         if (was)
             tmpdir = was;
         setenv("TMPDIR", (dir.path() + "/tmp").c_str(), 1);
+        setenv("OMSS_MKPICTURES", MKPICTURES, 1); // own-pictures --full asks this build's whether they flash
     }
     void TearDown() override
     {
@@ -606,9 +607,9 @@ TEST(Flashes, CountOpposingChangesAsTheGuidelinesDefineThem)
 
 // lookcheck --flashes --goal in folder: the worst second's opposing changes,
 // general and red; its output and status are kept for the failure messages.
-std::array<int, 2> flashes_in(const std::string &folder, std::string &output, int &status)
+std::array<int, 2> flashes_in(const std::string &folder, std::string &output, int &status, int seed = 1)
 {
-    const Outcome r = run("cd " + folder + " && " + LOOKCHECK + " --flashes --goal");
+    const Outcome r = run("cd " + folder + " && " + LOOKCHECK + " --flashes --goal -s " + std::to_string(seed));
     output = r.output, status = r.status;
     std::array<int, 2> changes = {-1, -1};
     std::istringstream lines(r.output);
@@ -699,5 +700,222 @@ TEST_F(Tools, OwnPicturesTakesEveryNameAsItIsAndWritesOnlyItsFour)
     }
     EXPECT_EQ(after, before) << "nothing else was written, in o0 or in the working folder";
 }
+
+// ---- the check against the measure, on sets of four pictures made to be hard
+
+// Four pictures, PICTURE_BYTES each, rows top first, red, green, blue.
+using FourPictures = std::array<std::vector<uint8_t>, 4>;
+
+// Steps of a channel as the pictures add them: v, or 256 + v when negative.
+uint8_t step(int v)
+{
+    return static_cast<uint8_t>(v & 255);
+}
+
+// Pictures from a colour of each picture i at x, y (channels as signed steps).
+std::function<void(FourPictures &)> drawn(std::function<std::array<int, 3>(int i, int x, int y)> colour)
+{
+    return [colour](FourPictures &p) {
+        for (int i = 0; i < 4; ++i)
+            for (int y = 0; y < looks::H; ++y)
+                for (int x = 0; x < looks::W; ++x) {
+                    const std::array<int, 3> c = colour(i, x, y);
+                    uint8_t *at = &p[i][(static_cast<std::size_t>(y) * looks::W + x) * 3];
+                    at[0] = step(c[0]), at[1] = step(c[1]), at[2] = step(c[2]);
+                }
+    };
+}
+
+// +a in picture 0, -a in picture 1, nothing in the others.
+int plus_minus(int i, int a)
+{
+    return i == 0 ? a : i == 1 ? -a : 0;
+}
+
+std::function<void(FourPictures &)> look(const char *name)
+{
+    return [name](FourPictures &p) {
+        uint8_t *const pictures[4] = {p[0].data(), p[1].data(), p[2].data(), p[3].data()};
+        ASSERT_TRUE(looks::make_look(name, pictures));
+    };
+}
+
+// A colourful photo-like cloud, different in each picture, at full range.
+std::array<int, 3> cloud(int i, int x, int y)
+{
+    const double u = x / 480.0, v = y / 272.0;
+    return {static_cast<int>(255 * (0.5 + 0.5 * std::sin(6 * u + i + 3 * v))),
+            static_cast<int>(255 * (0.5 + 0.5 * std::sin(5 * v - 2 * u + 2 * i))),
+            static_cast<int>(255 * (0.5 + 0.5 * std::cos(7 * u * v + i)))};
+}
+
+// Line art on white, four alike: anti-aliased dark blue circles and lines.
+std::array<int, 3> line_art(int, int x, int y)
+{
+    const double ring = std::fabs(std::fmod(std::hypot(x - 240.0, y - 136.0), 20.0) - 10);
+    const double line = std::fabs(std::fmod(x + 0.5 * y, 37.0) - 18);
+    const double ink = std::fmax(0, 1 - std::fmin(ring, line) / 1.5);
+    return {static_cast<int>(std::lround(255 - ink * 235)), static_cast<int>(std::lround(255 - ink * 225)),
+            static_cast<int>(std::lround(255 - ink * 155))};
+}
+
+// Text on white filling the screen, four alike: the fixed font drawn at twice
+// the size and shrunk, so that its edges are greys as a text's are.
+std::function<void(FourPictures &)> text_on_white()
+{
+    return [](FourPictures &p) {
+        if (run(std::string(KVFMAKE) + " " + DEFAULT_FONT + " 12 text.kvf").status != 0)
+            GTEST_SKIP() << DEFAULT_FONT << " is not installed";
+        SDL_Font *font = SDL_InitFont("text.kvf");
+        ASSERT_NE(font, nullptr);
+        constexpr int BIG_W = 2 * looks::W, BIG_H = 2 * looks::H;
+        std::vector<uint8_t> ink(static_cast<std::size_t>(BIG_W) * BIG_H, 0);
+        const std::string words = "The quick brown fox jumps over the lazy dog. 0123456789 Pack my box with five dozen jugs! ";
+        for (int y = 4, k = 0; y + font->height < BIG_H; y += font->height + 2)
+            for (int x = 4; x + font->width < BIG_W; x += font->width, ++k) {
+                const int g = static_cast<unsigned char>(words[k % words.size()]);
+                for (int c = 0; c < font->width; ++c)
+                    for (int r = 0; r < font->height; ++r)
+                        ink[static_cast<std::size_t>(y + r) * BIG_W + x + c] = font->letters[g][c][r] != 0;
+            }
+        SDL_FreeFont(font);
+        for (int y = 0; y < looks::H; ++y)
+            for (int x = 0; x < looks::W; ++x) {
+                const uint8_t *at = &ink[static_cast<std::size_t>(2 * y) * BIG_W + 2 * x];
+                const int v = 255 - (at[0] + at[1] + at[BIG_W] + at[BIG_W + 1]) * 255 / 4;
+                for (auto &picture : p)
+                    std::memset(&picture[(static_cast<std::size_t>(y) * looks::W + x) * 3], v, 3);
+            }
+    };
+}
+
+// The pictures of make, brought into the drift's band as own-pictures brings them.
+std::function<void(FourPictures &)> own_default(std::function<void(FourPictures &)> make)
+{
+    return [make](FourPictures &p) {
+        make(p);
+        for (auto &picture : p)
+            looks::calm_levels(picture.data());
+    };
+}
+
+// over: some seed of 1 to 20 goes over the limit (seed: the first that does);
+// calm: none does, with a margin (at most 4 opposing changes), and the check
+// must stay quiet; under: none does, but the check may warn.
+enum class Verdict { over, calm, under };
+
+struct FlashSet {
+    const char *what;
+    std::function<void(FourPictures &)> make;
+    Verdict verdict;
+    int seed; // the seed the test measures with (more with OMSS_FLASH_SEEDS)
+    bool measured; // measured by default too; the rest only with OMSS_FLASH_SEEDS
+};
+
+const std::vector<FlashSet> &flash_sets()
+{
+    using V = Verdict;
+    static const std::vector<FlashSet> sets = {
+        {"storm", look("storm"), V::over, 1, false},
+        {"green +12, -11, two black", drawn([](int i, int, int) { return std::array<int, 3>{0, i == 0 ? 12 : i == 1 ? -11 : 0, 0}; }), V::over, 1, true},
+        {"green +-22 on every other pair of rows", drawn([](int i, int, int y) { return std::array<int, 3>{0, y % 4 < 2 ? plus_minus(i, 22) : 0, 0}; }), V::over, 1, true},
+        {"red 8 with blue +-15", drawn([](int i, int, int) { return std::array<int, 3>{8, 0, plus_minus(i, 15)}; }), V::over, 5, true},
+        {"grey +-23 checks of 8", drawn([](int i, int x, int y) { const int v = (x / 8 + y / 8) & 1 ? plus_minus(i, 23) : 0; return std::array<int, 3>{v, v, v}; }), V::over, 1, false},
+        {"green +-23 stripes 6 wide", drawn([](int i, int x, int) { return std::array<int, 3>{0, (x / 6) & 1 ? plus_minus(i, 23) : 0, 0}; }), V::over, 1, false},
+        {"green +-12 on the left half", drawn([](int i, int x, int) { return std::array<int, 3>{0, x < 240 ? plus_minus(i, 12) : 0, 0}; }), V::over, 2, false},
+        {"green 20 in every other column, four alike", drawn([](int, int x, int) { return std::array<int, 3>{0, x & 1 ? 20 : 0, 0}; }), V::over, 1, true},
+        {"green +-23 in every other column", drawn([](int i, int x, int) { return std::array<int, 3>{0, x & 1 ? plus_minus(i, 23) : 0, 0}; }), V::over, 1, false},
+        {"green +2, +2, -2, -2", drawn([](int i, int, int) { return std::array<int, 3>{0, i < 2 ? 2 : -2, 0}; }), V::over, 14, true},
+        {"grey +-3", drawn([](int i, int, int) { const int v = plus_minus(i, 3); return std::array<int, 3>{v, v, v}; }), V::over, 4, true},
+        {"red +-3", drawn([](int i, int, int) { return std::array<int, 3>{plus_minus(i, 3), 0, 0}; }), V::over, 4, false},
+        {"blue +-10", drawn([](int i, int, int) { return std::array<int, 3>{0, 0, plus_minus(i, 10)}; }), V::over, 5, false},
+        {"green 6, 6, 6, -6", drawn([](int i, int, int) { return std::array<int, 3>{0, i < 3 ? 6 : -6, 0}; }), V::over, 1, false},
+        {"green 24, three black", drawn([](int i, int, int) { return std::array<int, 3>{0, i == 0 ? 24 : 0, 0}; }), V::over, 16, false},
+        {"grey 6", drawn([](int, int, int) { return std::array<int, 3>{6, 6, 6}; }), V::over, 1, false},
+        {"red 9", drawn([](int, int, int) { return std::array<int, 3>{9, 0, 0}; }), V::over, 1, false},
+        {"green 9", drawn([](int, int, int) { return std::array<int, 3>{0, 9, 0}; }), V::over, 1, false},
+        {"blue 24", drawn([](int, int, int) { return std::array<int, 3>{0, 0, 24}; }), V::over, 1, false},
+        {"clouds at full range", drawn(cloud), V::over, 1, false},
+        {"calm", look("calm"), V::calm, 1, false},
+        {"bold", look("bold"), V::calm, 1, false},
+        {"own-pictures' default: clouds", own_default(drawn(cloud)), V::calm, 1, true},
+        {"own-pictures' default: text on white", own_default(text_on_white()), V::calm, 1, false},
+        {"own-pictures' default: line art on white", own_default(drawn(line_art)), V::calm, 1, false},
+        {"text on white", text_on_white(), V::calm, 1, true},
+        {"line art on white", drawn(line_art), V::calm, 1, true},
+        {"grey 3", drawn([](int, int, int) { return std::array<int, 3>{3, 3, 3}; }), V::calm, 1, true},
+        {"red 5", drawn([](int, int, int) { return std::array<int, 3>{5, 0, 0}; }), V::calm, 1, false},
+        {"green 5", drawn([](int, int, int) { return std::array<int, 3>{0, 5, 0}; }), V::calm, 1, false},
+        {"blue 12", drawn([](int, int, int) { return std::array<int, 3>{0, 0, 12}; }), V::calm, 1, false},
+        {"white", drawn([](int, int, int) { return std::array<int, 3>{-1, -1, -1}; }), V::calm, 1, false},
+        {"black", drawn([](int, int, int) { return std::array<int, 3>{0, 0, 0}; }), V::calm, 1, false},
+        {"green +-3", drawn([](int i, int, int) { return std::array<int, 3>{0, plus_minus(i, 3), 0}; }), V::under, 1, false},
+        {"blue +-7", drawn([](int i, int, int) { return std::array<int, 3>{0, 0, plus_minus(i, 7)}; }), V::under, 1, false},
+        {"grey +-8 checks of 8", drawn([](int i, int x, int y) { const int v = (x / 8 + y / 8) & 1 ? plus_minus(i, 8) : 0; return std::array<int, 3>{v, v, v}; }), V::under, 1, false},
+        {"green +-8 on every other pair of rows", drawn([](int i, int, int y) { return std::array<int, 3>{0, y % 4 < 2 ? plus_minus(i, 8) : 0, 0}; }), V::under, 1, false},
+        {"green +-12 stripes 6 wide", drawn([](int i, int x, int) { return std::array<int, 3>{0, (x / 6) & 1 ? plus_minus(i, 12) : 0, 0}; }), V::under, 1, false},
+        {"green 16, three black", drawn([](int i, int, int) { return std::array<int, 3>{0, i == 0 ? 16 : 0, 0}; }), V::under, 1, false},
+        {"red 8", drawn([](int, int, int) { return std::array<int, 3>{8, 0, 0}; }), V::under, 1, false},
+        {"blue 16", drawn([](int, int, int) { return std::array<int, 3>{0, 0, 16}; }), V::under, 1, false},
+    };
+    return sets;
+}
+
+class FlashSets : public Tools, public testing::WithParamInterface<std::size_t> {};
+
+// The check says so for every set that goes over in some seed, and stays
+// quiet for the calm ones; the measure agrees at the set's seed (every seed
+// from 1 to OMSS_FLASH_SEEDS when that is set, for the figures of the table).
+TEST_P(FlashSets, TheCheckWarnsForWhatTheMeasureFindsOver)
+{
+    const FlashSet &set = flash_sets()[GetParam()];
+    SCOPED_TRACE(set.what);
+    FourPictures pictures;
+    for (auto &p : pictures)
+        p.assign(looks::PICTURE_BYTES, 0);
+    set.make(pictures);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    looks::PictureBytes bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = looks::plain_picture(pictures[i].data());
+    const bool warned = looks::pictures_flash(bytes);
+    if (set.verdict == Verdict::over) {
+        EXPECT_TRUE(warned) << "missed: it goes over at seed " << set.seed;
+    } else if (set.verdict == Verdict::calm) {
+        EXPECT_FALSE(warned) << "cried wolf";
+    }
+
+    const char *seeds_given = std::getenv("OMSS_FLASH_SEEDS");
+    const int seeds = seeds_given ? std::atoi(seeds_given) : 0;
+    if (!set.measured && seeds <= 0)
+        return;
+    std::filesystem::create_directories("set");
+    for (int i = 0; i < 4; ++i)
+        support::write_bmp("set/img" + std::to_string(i + 1) + ".bmp", looks::W, looks::H, 24, [&](int x, int y) {
+            const uint8_t *at = &pictures[i][(static_cast<std::size_t>(y) * looks::W + x) * 3];
+            return support::Rgb{at[0], at[1], at[2]};
+        });
+    int worst = 0, over = 0;
+    const int first = seeds > 0 ? 1 : set.seed, last = seeds > 0 ? seeds : set.seed;
+    for (int seed = first; seed <= last; ++seed) {
+        std::string output;
+        int status = 0;
+        const std::array<int, 2> changes = flashes_in("set", output, status, seed);
+        ASSERT_GE(std::min(changes[0], changes[1]), 0) << output;
+        const int most = std::max(changes[0], changes[1]);
+        worst = std::max(worst, most), over += most > flashes::MOST_CHANGES;
+        if (seed == set.seed && set.verdict == Verdict::over) {
+            EXPECT_GT(most, flashes::MOST_CHANGES) << "seed " << seed << "\n" << output;
+        } else if (set.verdict != Verdict::over) {
+            EXPECT_LE(most, set.verdict == Verdict::calm ? 4 : flashes::MOST_CHANGES) << "seed " << seed << "\n" << output;
+        }
+    }
+    if (seeds > 0) // the table's figures
+        std::printf("flash set: %-42s check %-5s over in %2d of %d seeds, at most %2d opposing changes\n", set.what,
+                    warned ? "warns" : "quiet", over, seeds, worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlashSets, testing::Range<std::size_t>(0, flash_sets().size()));
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "flashes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -200,34 +201,164 @@ void calm_levels(uint8_t *picture)
             }
 }
 
+namespace {
+
+// A byte added each frame as the least way round its wrap: 250 is -6.
+inline int signed_step(unsigned v)
+{
+    return v < 128 ? static_cast<int>(v) : static_cast<int>(v) - 256;
+}
+
+} // namespace
+
+namespace {
+
+constexpr int MERGED_JUMP = 64;
+
+// pixel_flash()'s figure of steps[channel][picture], its motion left out
+// unless asked for.
+float flash_figure(const float steps[3][4], const float *back_scale, bool with_motion)
+{
+    float motion = 0, back_sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const float *s = steps[c];
+        const float hi = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+        const float lo = std::min(std::min(s[0], s[1]), std::min(s[2], s[3]));
+        // Up and back down in two frames, with the drift's step either way.
+        const float back = std::max({0.0f, std::min(hi + 1, -lo - 1), std::min(hi - 1, 1 - lo)});
+        const float m = (s[0] + s[1] + s[2] + s[3]) * (0.25f / FLASH_MOTION[c]), r = back * (1 / back_scale[c]);
+        motion += m * m, back_sum += r * r;
+    }
+    return (with_motion && motion > 0 ? std::sqrt(motion) : 0) + (back_sum > 0 ? std::sqrt(back_sum) : 0);
+}
+
+// A step as the smoothing's average of a block takes it in: one of a
+// quarter of the range or more jumps the cell about its neighbours, round
+// the wrap and back within a few frames, and moves the average on by nothing.
+inline int merged(int step)
+{
+    return step > -MERGED_JUMP && step < MERGED_JUMP ? step : 0;
+}
+
+} // namespace
+
+float pixel_flash(const int steps[3][4], bool flat)
+{
+    float s[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i)
+            s[c][i] = static_cast<float>(steps[c][i]);
+    return flash_figure(s, flat ? FLASH_FLAT_BACK : FLASH_BACK, true);
+}
+
 bool pictures_flash(const PictureBytes pictures[4])
 {
-    // The least part of a region whose change is the region's: more than a quarter of it.
-    constexpr int BOX_W = flashes::REGION_W / 2, BOX_H = (flashes::REGION_H + 1) / 2;
-    static_assert(4 * BOX_W * BOX_H > flashes::REGION_W * flashes::REGION_H, "more than a quarter");
     static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
-    // Twice a pixel's steps of the four pictures, summed over the rectangle
-    // from the top-left to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero.
-    constexpr int TABLE_W = W + 1;
-    std::vector<uint32_t> sums(static_cast<std::size_t>(TABLE_W) * (H + 1), 0);
-    const auto step = [](unsigned v) { return v < 128 ? v : 256 - v; }; // the short way round the wrap
-    for (int y = 0; y < H; ++y) {
-        uint32_t row = 0;
-        for (int x = 0; x < W; ++x) {
+    // Each pixel's steps in the four pictures, a row and the next at a time.
+    struct Steps {
+        int s[3][4], m[3][4]; // as added, and merged()
+        bool operator==(const Steps &o) const { return std::memcmp(s, o.s, sizeof s) == 0; }
+    };
+    std::vector<Steps> rows[2] = {std::vector<Steps>(W), std::vector<Steps>(W)};
+    const auto read_row = [&](int y, std::vector<Steps> &row) {
+        for (int x = 0; x < W; ++x)
             for (int i = 0; i < 4; ++i) {
                 const PictureBytes &p = pictures[i];
                 const uint8_t *pixel = p.pixels + y * p.pitch + 3 * x;
-                row += 2 * step(pixel[p.red]) + 2 * step(pixel[p.green]) + step(pixel[p.blue]);
+                row[x].s[0][i] = signed_step(pixel[p.red]);
+                row[x].s[1][i] = signed_step(pixel[p.green]);
+                row[x].s[2][i] = signed_step(pixel[p.blue]);
+                for (int c = 0; c < 3; ++c)
+                    row[x].m[c][i] = merged(row[x].s[c][i]);
             }
+    };
+    // Each pixel: whether it can flash by its own steps (ALONE), the figure
+    // of how far the smoothing's average of its 2 x 2 block can go back and
+    // forth, and the four pictures' steps added up, as the smoothing takes
+    // them in (merged()), for the motion of the part around it.
+    constexpr uint8_t ALONE = 1;
+    const std::size_t PIXELS = static_cast<std::size_t>(W) * H;
+    std::vector<uint8_t> alone(PIXELS, 0);
+    std::vector<float> block_back(PIXELS, 0);
+    constexpr int TABLE_W = W + 1;
+    const std::size_t TABLE = static_cast<std::size_t>(TABLE_W) * (H + 1);
+    std::vector<int32_t> moved[3] = {std::vector<int32_t>(TABLE, 0), std::vector<int32_t>(TABLE, 0),
+                                     std::vector<int32_t>(TABLE, 0)}; // summed over the rectangle to each pixel
+    read_row(0, rows[0]);
+    for (int y = 0; y < H; ++y) {
+        const std::vector<Steps> &here = rows[y & 1];
+        std::vector<Steps> &below = rows[(y + 1) & 1];
+        if (y + 1 < H)
+            read_row(y + 1, below);
+        int32_t row_moved[3] = {0, 0, 0};
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            const bool whole_block = x + 1 < W && y + 1 < H;
+            // Flat: the block moves as one.
+            const bool flat = whole_block && here[x] == here[x + 1] && here[x] == below[x] && here[x] == below[x + 1];
+            alone[i] = pixel_flash(here[x].s, flat) >= 1 ? ALONE : 0;
+            if (whole_block && !flat) {
+                float mean[3][4];
+                for (int c = 0; c < 3; ++c)
+                    for (int p = 0; p < 4; ++p)
+                        mean[c][p] = static_cast<float>(here[x].m[c][p] + here[x + 1].m[c][p] + below[x].m[c][p] +
+                                                        below[x + 1].m[c][p]) / 4;
+                block_back[i] = flash_figure(mean, FLASH_BACK, false);
+            }
+            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
+            for (int c = 0; c < 3; ++c) {
+                const int *m = here[x].m[c];
+                row_moved[c] += m[0] + m[1] + m[2] + m[3];
+                moved[c][at] = moved[c][at - TABLE_W] + row_moved[c];
+            }
+        }
+    }
+    // The pixels that can flash, summed over the rectangle from the top-left
+    // to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero. A pixel
+    // counts by its own steps only where most of the 3 x 3 around it can
+    // too: the smoothing holds a thin line or a text's edge to the parts
+    // beside it, which it can't move on as a part that wide moves. Where the
+    // pixels differ finely (lines, checks), the part moves on as the mean of
+    // the MOTION_BOX x MOTION_BOX around it does.
+    constexpr int MOTION_BOX = 8;
+    std::vector<int32_t> sums(TABLE, 0);
+    for (int y = 0; y < H; ++y) {
+        int32_t row = 0;
+        const int y0 = std::max(0, y - MOTION_BOX / 2), y1 = std::min(H, y + MOTION_BOX / 2);
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            bool counts = false;
+            if (alone[i]) {
+                int around = 0;
+                const int u0 = std::max(0, x - 1), u1 = std::min(W - 1, x + 1);
+                for (int v = std::max(0, y - 1); v <= std::min(H - 1, y + 1); ++v)
+                    for (int u = u0; u <= u1; ++u)
+                        around += alone[static_cast<std::size_t>(v) * W + u];
+                counts = around >= 5;
+            }
+            if (!counts) {
+                const int x0 = std::max(0, x - MOTION_BOX / 2), x1 = std::min(W, x + MOTION_BOX / 2);
+                const float n = static_cast<float>(4 * (x1 - x0) * (y1 - y0));
+                float motion = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::vector<int32_t> &t = moved[c];
+                    const std::size_t top = static_cast<std::size_t>(y0) * TABLE_W, bottom = static_cast<std::size_t>(y1) * TABLE_W;
+                    const float m = (t[bottom + x1] - t[bottom + x0] - t[top + x1] + t[top + x0]) / (n * FLASH_MOTION[c]);
+                    motion += m * m;
+                }
+                counts = std::sqrt(motion) + block_back[i] >= 1;
+            }
+            row += counts;
             const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
             sums[at] = sums[at - TABLE_W] + row;
         }
     }
-    constexpr uint32_t LEAST = 2 * FLASH_STEP * 4 * BOX_W * BOX_H; // the sum of FLASH_STEP in every picture
-    for (int y = 0; y + BOX_H <= H; ++y)
-        for (int x = 0; x + BOX_W <= W; ++x) {
-            const uint32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + BOX_H * TABLE_W;
-            if (bottom[BOX_W] - bottom[0] - top[BOX_W] + top[0] >= LEAST)
+    // A region changes only when more than a quarter of its pixels do.
+    constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
+    for (int y = 0; y + RH <= H; ++y)
+        for (int x = 0; x + RW <= W; ++x) {
+            const int32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + RH * TABLE_W;
+            if (4 * (bottom[RW] - bottom[0] - top[RW] + top[0]) > AREA)
                 return true;
         }
     return false;

@@ -81,16 +81,39 @@ inline PictureBytes plain_picture(const uint8_t *picture)
     return {picture, static_cast<std::size_t>(W) * 3, 0, 1, 2};
 }
 
-// Whether the effect flashes on these four pictures: whether, over some
-// 80 x 46 pixels (just over a quarter of a region a third of the screen wide
-// and high, the least that makes it flash), they add on average FLASH_STEP
-// levels a frame or more, counting red and green in full and blue by half,
-// each byte v as the least way round its wrap (v or 256 - v). Measured with
-// lookcheck --flashes on pictures of one colour, whose whole screen moves as
-// one: red or green alone of 9 a frame, blue of 24 and a grey of 6 go over
-// three flashes a second, 8, 16 and 5 stay under; the calm band adds at most
-// 5. About 2 ms.
-constexpr int FLASH_STEP = 6;
+// What the pictures can do to the frame, pixel by pixel. Each frame adds one
+// of the four, chosen at random, to every cell, while the smoothing averages
+// the cell with its 2 x 2 block and the drift moves it a level up or down.
+// For each channel, with s the four pictures' bytes as steps the least way
+// round the wrap (-128 to 127: 250 is -6):
+//   motion  m = |s1 + s2 + s3 + s4| / 4, the levels a frame the cell moves on
+//           by: it wraps from bright to black every 256 / m frames;
+//   back    b = the most it can go up and then down again (or down and up)
+//           in two frames, the drift's level taken either way:
+//           max(0, min(max s + d, -(min s + d))) at the worse of d = +1, -1.
+// A pixel can flash when sqrt(sum (m / FLASH_MOTION)^2) + sqrt(sum (b /
+// FLASH_BACK)^2) >= 1, over red, green and blue; where its 2 x 2 block is
+// alike in all four pictures (a flat part, which moves as one, so that even
+// small steps back and forth carry all of it through the wrap together),
+// FLASH_FLAT_BACK takes FLASH_BACK's place. This is pixel_flash().
+constexpr float FLASH_MOTION[3] = {8.0f, 8.5f, 16.0f};
+constexpr float FLASH_BACK[3] = {3.0f, 3.0f, 8.0f};
+constexpr float FLASH_FLAT_BACK[3] = {1.0f, 1.0f, 3.0f};
+float pixel_flash(const int steps[3][4], bool flat); // steps[channel][picture]
+
+// Whether the effect flashes on these four pictures: whether more than a
+// quarter of some region a third of the screen wide and high (160 x 91, the
+// measure's) counts, a region changing only when more than a quarter of its
+// pixels change in the same frame. A pixel counts when pixel_flash() says
+// so for it and for at least 5 of the 3 x 3 around it (the smoothing holds
+// a thin line or a text's edge to the parts beside it), or when the same
+// figure says so of what the smoothing makes of fine patterns: b from the
+// means of its 2 x 2 block's steps in each picture, m from the mean of the
+// 8 x 8 around it, steps of 64 or more either way taken as 0 there. Each
+// figure is set from lookcheck --flashes over 20 seeds on tools_test's
+// table of sets: red 9, green 9, blue 24 or grey 6 a frame in all four go
+// over, and +-4 on green where the screen is flat; the calm band (0, 1 and
+// 2, dithered) comes to at most 0.85. About 8 ms.
 bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks

@@ -1,10 +1,13 @@
 // mkpictures: writes the four pictures of a look, img1.bmp to img4.bmp.
 //
 // Usage: mkpictures [--look NAME] FOLDER
+//        mkpictures --flashes FOLDER
 // Each is a 24-bit 480 x 272 BMP computed from a formula (looks.cpp), so
 // every build makes the same bytes. The default look is the first, "calm".
 // Pictures that flash (storm's) get the warning on stderr; the status stays 0.
-// All four are replaced or none is.
+// All four are replaced or none is. --flashes writes nothing: it prints
+// "flashes" or "calm" for the img1.bmp to img4.bmp in FOLDER, as the program
+// decides it at start (looks.h's pictures_flash), for tools/own-pictures.
 #include "look_pictures.h"
 #include "looks.h"
 #include "new_file.h"
@@ -19,8 +22,9 @@ namespace {
 
 int usage(std::FILE *to, int status)
 {
-    std::fprintf(to, "usage: mkpictures [--look NAME] FOLDER\n"
-                     "  writes a look's img1.bmp to img4.bmp into FOLDER; the looks (default %s):\n",
+    std::fprintf(to, "usage: mkpictures [--look NAME] FOLDER | --flashes FOLDER\n"
+                     "  writes a look's img1.bmp to img4.bmp into FOLDER, or with --flashes prints whether\n"
+                     "  the effect flashes on those in FOLDER (\"flashes\" or \"calm\"); the looks (default %s):\n",
                  looks::list[0].name);
     for (const looks::Look &look : looks::list)
     {
@@ -74,10 +78,37 @@ bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
     return true;
 }
 
+// Prints whether the pictures in folder flash: 0, or 1 having said why one
+// can't be read.
+int tell_flashes(const std::string &folder)
+{
+    SDL_Surface *pictures[4] = {};
+    int status = 0;
+    for (int i = 0; i < 4 && status == 0; ++i) {
+        const std::string path = folder + "/img" + std::to_string(i + 1) + ".bmp";
+        pictures[i] = SDL_LoadBMP(path.c_str());
+        if (!pictures[i]) {
+            std::fprintf(stderr, "mkpictures: couldn't read %s: %s\n", path.c_str(), SDL_GetError());
+            status = 1;
+        } else if (pictures[i]->format->BitsPerPixel != 24 || pictures[i]->w < looks::W || pictures[i]->h < looks::H) {
+            std::fprintf(stderr, "mkpictures: %s is not a 24-bit BMP of at least %d x %d pixels\n", path.c_str(),
+                         looks::W, looks::H);
+            status = 1;
+        }
+    }
+    if (status == 0)
+        std::printf("%s\n", surfaces_flash(pictures) ? "flashes" : "calm");
+    for (SDL_Surface *picture : pictures)
+        SDL_FreeSurface(picture);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], "--flashes") == 0)
+        return finish_output("mkpictures", tell_flashes(argv[2]));
     const char *name = looks::list[0].name, *folder = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)

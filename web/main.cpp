@@ -205,6 +205,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_drawing()
     return img[PICTURES - 1] != nullptr;
 }
 
+// Runs frames frame steps (at most 600) into the screen without showing any,
+// with the drift as it is: the page's still frame, where the system asks for
+// reduced motion, is the running effect's a few seconds in rather than the
+// random mix it starts from. Nothing while the effect has no pictures.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_run_unseen(int frames)
+{
+    if (!img[PICTURES - 1] || !front)
+        return;
+    for (int n = 0; n < frames && n < 600; ++n)
+        VennickSaysOmbrelIt(front);
+}
+
 // Makes img1.bmp to img4.bmp of the look at index of looks::list and has the
 // effect start again from them. Returns 0; 1 when its pictures flash and
 // go_on is 0, and then changes nothing; or -1 having said why on stderr.

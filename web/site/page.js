@@ -345,6 +345,8 @@
   Module.omssShow = (heap, pixels, w, h, x, y, rw, rh) => {
     if (omss.paused && !showOne) // the frame on screen stands
       return;
+    if (omss.paused)
+      runOnUnseen();
     if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== pixels)
       image = new ImageData(new Uint8ClampedArray(heap.buffer, pixels, w * h * 4), w, h);
     context.putImageData(image, 0, 0, x, y, rw, rh);
@@ -357,6 +359,15 @@
       enable(true);
     }
   };
+
+  // The frame a paused run stands on, the first of a run or of new pictures,
+  // is the effect's 3 seconds in (180 frames, computed unseen), its drift
+  // showing, rather than the random mix each run starts from.
+  const UNSEEN_FRAMES = 180;
+  function runOnUnseen() {
+    if (Module._web_drawing())
+      Module._web_run_unseen(UNSEEN_FRAMES);
+  }
 
   Module.omssWantsWait = () => omss.paused || !unpaced || document.hidden || performance.now() - lastYield >= 10;
 

@@ -936,7 +936,7 @@ test('own pictures are brought into the drift\'s band as own-pictures brings the
   for (const [how, options] of [['calm', []], ['full', ['--full']]]) {
     const folder = path.join(top, how);
     await fs.mkdir(folder);
-    await run(ownPictures, [...options, ...inputs, folder]);
+    await run(ownPictures, [...options, ...inputs, folder], { env: { ...process.env, OMSS_MKPICTURES: mkpictures } });
     tool[how] = (await folderBmps(folder)).map(bmpRgb);
   }
   const levels = (rgb) => [...new Set(rgb)].sort((a, b) => a - b);
@@ -1120,6 +1120,48 @@ test('choosing storm, or the full range of pictures that flash, warns first; unt
   await done();
 });
 
+test('the page asks before own pictures just where the program\'s check warns: not for text on white, for pictures that jump', async (t) => {
+  const { page, done } = await open(t);
+  const warning = page.locator('#warning');
+  const box = page.getByLabel('Keep the full range');
+  const chooser = page.getByLabel('Your pictures');
+  // Text on white, anti-aliased as the browser draws it.
+  const url = await page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 480;
+    c.height = 272;
+    const g = c.getContext('2d');
+    g.fillStyle = '#fff';
+    g.fillRect(0, 0, 480, 272);
+    g.fillStyle = '#000';
+    g.font = '14px sans-serif';
+    for (let y = 16; y < 272; y += 18)
+      g.fillText('The quick brown fox jumps over the lazy dog. Pack my box with five dozen jugs.', 4, y);
+    return c.toDataURL('image/png');
+  });
+  const text = { name: 'text.png', mimeType: 'image/png', buffer: Buffer.from(url.split(',')[1], 'base64') };
+  // Green +12 and -11 (245) with two black: the whole screen jumps back and forth.
+  const flat = (name, rgb) => ({ name, mimeType: 'image/png', buffer: png(() => [...rgb, 255]) });
+  const jumps = [flat('up.png', [0, 12, 0]), flat('down.png', [0, 245, 0]), flat('b1.png', [0, 0, 0]), flat('b2.png', [0, 0, 0])];
+  const names = jumps.map((file) => file.name).join(', ');
+
+  await box.check();
+  await chooser.setInputFiles([text]);
+  await page.getByText('Running, from text.png.').waitFor();
+  assert.ok(await warning.isHidden(), 'text on white at its full range asks nothing');
+  await chooser.setInputFiles(jumps);
+  await warning.waitFor();
+  await page.getByRole('button', { name: 'Keep the effect as it is' }).click();
+  assert.equal(await page.locator('#chosen').textContent(), `${names}: not used. In use: text.png.`);
+  await box.uncheck(); // the text in the drift's band
+  await page.getByText('Running, from text.png.').waitFor();
+  assert.ok(await warning.isHidden());
+  await chooser.setInputFiles(jumps); // in the band they add little, and alike
+  await page.getByText(`Running, from ${names}.`).waitFor();
+  assert.ok(await warning.isHidden(), 'the same pictures in the drift\'s band ask nothing');
+  await done();
+});
+
 test('Pause and Space hold the frame and Play goes on; the line of keys names Space', async (t) => {
   const { page, done } = await open(t, null, { hasTouch: false });
   assert.match(await page.locator('.controls').textContent(), /Space: pause, play/);
@@ -1154,6 +1196,16 @@ test('Pause and Space hold the frame and Play goes on; the line of keys names Sp
   await done();
 });
 
+// How far the red channel's mean stands above green's and blue's in RGBA pixels.
+function redAbove(pixels) {
+  const sum = [0, 0, 0];
+  for (let i = 0; i < pixels.length; i += 4)
+    for (let c = 0; c < 3; ++c)
+      sum[c] += pixels[i + c];
+  const n = pixels.length / 4;
+  return (sum[0] - (sum[1] + sum[2]) / 2) / n;
+}
+
 test('where the system asks for reduced motion, the first frame stands still until Play', async (t) => {
   const { page, done } = await open(t, null, { reducedMotion: 'reduce', hasTouch: false });
   await page.waitForFunction(() => omss.frames >= 2); // "Loading...", then the first frame
@@ -1165,6 +1217,9 @@ test('where the system asks for reduced motion, the first frame stands still unt
   for (let i = 0; i < first.length; i += 4)
     black += first[i] === 0 && first[i + 1] === 0 && first[i + 2] === 0;
   assert.ok(black < first.length / 4 / 2, 'the effect\'s frame, not the notice on black');
+  // A frame of the running effect, its drift towards red well on (the random
+  // mix it starts from is as green and blue as it is red).
+  assert.ok(redAbove(first) > 60, `the still frame drifts towards red: ${redAbove(first).toFixed(1)} above`);
   assert.equal(await page.locator('#pause').textContent(), 'Play');
 
   // New pictures show their first frame, and stand still too.
@@ -1173,6 +1228,7 @@ test('where the system asks for reduced motion, the first frame stands still unt
   await page.waitForFunction(() => omss.frames === 3);
   await standsStill(page, 'the new look');
   differ(await canvasPixels(page), first, 'the new look\'s first frame');
+  assert.ok(redAbove(await canvasPixels(page)) > 60, 'the new look\'s still frame drifts too');
 
   await page.getByRole('button', { name: 'Play' }).click();
   await page.getByText('Running, with the look bold.').waitFor();

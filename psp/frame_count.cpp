@@ -78,18 +78,20 @@ extern "C" int count_main(int argc, char *argv[])
     runtime_standard_stream(1, 2);
     for (auto *init = __init_array_start; init != __init_array_end; ++init)
         (*init)();
-    const bool frames = argc == 3 && std::strcmp(argv[1], "program") == 0;
+    const bool frames = (argc == 3 || argc == 4) && std::strcmp(argv[1], "program") == 0;
     const bool presses = argc == 2 && std::strcmp(argv[1], "presses") == 0;
     if (!frames && !presses)
         return usage();
     front = SDL_CreateRGBSurfaceFrom(rows, SCREEN_W, SCREEN_H, 32, 2048, 0x0000FF, 0x00FF00, 0xFF0000, 0);
-    if (!front || !write_pictures() || !Init()) {
+    if (!front || (argc != 4 && !write_pictures()) || !Init()) {
         std::fprintf(stderr, "frame_count_psp: %s\n", SDL_GetError());
         return 1;
     }
     if (frames) {
         for (int i = 0, n = std::atoi(argv[2]); i < n; ++i)
             VennickSaysOmbrelIt(front);
+        if (argc == 4)
+            return SDL_SaveBMP_RW(front, SDL_RWFromFile(argv[3], "wb"), 1) == 0 ? 0 : 1;
         return 0;
     }
     static const struct {

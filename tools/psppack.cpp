@@ -451,16 +451,22 @@ int main(int argc, char *argv[])
         if (w != 144 || h != 80)
             fail(std::string(names[1]) + " is " + std::to_string(w) + " x " + std::to_string(h) +
                  ", not the 144 x 80 the system shows");
-        const Elf elf = parse(std::move(program));
-        check_instructions(elf);
-        const Bytes pbp = make_pbp(make_sfo(title, disc_id), icon, make_prx(elf));
+        Bytes prx;
+        try {
+            const Elf elf = parse(std::move(program));
+            check_instructions(elf);
+            prx = make_prx(elf);
+        } catch (const Failure &f) {
+            fail(std::string(names[0]) + ": " + f.text);
+        }
+        const Bytes pbp = make_pbp(make_sfo(title, disc_id), icon, prx);
         if (!write_file(names[2], pbp)) {
             std::fprintf(stderr, "psppack: couldn't write %s: %s\n", names[2], std::strerror(errno));
             std::remove(names[2]);
             return 1;
         }
     } catch (const Failure &f) {
-        std::fprintf(stderr, "psppack: %s: %s\n", names[0], f.text.c_str());
+        std::fprintf(stderr, "psppack: %s\n", f.text.c_str());
         return 1;
     }
     return 0;

@@ -3,8 +3,10 @@
 // plugin counts it as it counts the mipsel build's (bench/psp-instructions
 // compares the two).
 //
-// Usage: frame_count_psp program FRAMES
-//            Init, then FRAMES frame steps on the handheld's screen
+// Usage: frame_count_psp program FRAMES [SNAPSHOT.bmp]
+//            Init, then FRAMES frame steps on the handheld's screen; with a
+//            snapshot's name, on the pictures in the working folder instead
+//            of bench's, and the last frame saved there
 //        frame_count_psp presses
 //            Init, then 6 frame steps drifting red, 12 each green, blue and
 //            red, each between two marks, printing each step's colour
@@ -65,7 +67,7 @@ bool write_pictures()
 
 int usage()
 {
-    std::fputs("usage: frame_count_psp program FRAMES | presses\n", stderr);
+    std::fputs("usage: frame_count_psp program FRAMES [SNAPSHOT.bmp] | presses\n", stderr);
     return 2;
 }
 

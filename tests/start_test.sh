@@ -217,6 +217,7 @@ if [ -n "${OMSS_HOST_WINDOWS:-}" ]; then # a screensaver's run opens the display
     args="--root" check 1 "couldn't open display \":$display\" to draw into; check DISPLAY and XAUTHORITY; it said: Authorization required" \
         ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
     args="--root" check 1 "couldn't open display \":999\" to draw into" ":" DISPLAY=:999
+    args="--root" check 1 "no display to draw into: DISPLAY is not set" ":" -u DISPLAY
     args=
 fi
 kill "$host" && wait "$host" 2>/dev/null || true

@@ -5,8 +5,9 @@
       moves the pointer in circles over WINDOW through XTEST, RATE motions a
       second for SECONDS, from one connection; meanwhile presses KEY COUNT
       times, the first LEAD seconds in, then every GAP seconds
-  host WIDTHxHEIGHT [X Y]
-      maps a white top-level window of that size at 0,0 (or X,Y), prints its id, takes
+  host [--input-only] WIDTHxHEIGHT [X Y]
+      maps a white top-level window of that size at 0,0 (or X,Y) (or an
+      InputOnly one, which shows nothing), prints its id, takes
       "resize WIDTHxHEIGHT" lines on stdin, and destroys it at "destroy" (or
       the end of stdin), then prints "destroyed"
   focus none|WINDOW
@@ -52,11 +53,14 @@ def busy(d, window, rate, seconds, key=None, count=0, lead=1.0, gap=0.25):
     print(f"{n} motions, {presses} presses in {time.monotonic() - start:.1f} s")
 
 
-def host(d, size, x=0, y=0):
+def host(d, size, x=0, y=0, input_only=False):
     width, height = (int(v) for v in size.split('x'))
     s = d.screen()
-    w = s.root.create_window(x, y, width, height, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
-                             background_pixel=s.white_pixel, override_redirect=True)
+    if input_only:
+        w = s.root.create_window(x, y, width, height, 0, 0, X.InputOnly, X.CopyFromParent, override_redirect=True)
+    else:
+        w = s.root.create_window(x, y, width, height, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
+                                 background_pixel=s.white_pixel, override_redirect=True)
     w.map()
     d.sync()
     print(f"0x{w.id:x}", flush=True)
@@ -82,7 +86,9 @@ def main():
         busy(d, window, rate, seconds, extra[0] if extra else None, int(extra[1]) if len(extra) > 1 else 0,
              float(extra[2]) if len(extra) > 2 else 1.0, float(extra[3]) if len(extra) > 3 else 0.25)
     elif command == 'host':
-        host(d, args[0], *(int(v) for v in args[1:3]))
+        input_only = args[:1] == ['--input-only']
+        args = args[1:] if input_only else args
+        host(d, args[0], *(int(v) for v in args[1:3]), input_only=input_only)
     elif command == 'focus':
         d.set_input_focus(X.NONE if args[0] == 'none' else int(args[0], 0), X.RevertToNone, X.CurrentTime)
         d.sync()

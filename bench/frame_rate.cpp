@@ -44,9 +44,7 @@ void count_pass()
         over = true;
         std::printf("%.1f frames a second, processor %.0f %% of one core\n", passes / elapsed,
                     100.0 * (processor_seconds() - start_processor) / elapsed);
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        request_quit();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "display.h"
 #include "drift.h"
 #include "folders.h"
+#include "keyboard.h"
 #include "loop.h"
 #include "pacing.h"
 #include "title.h"
@@ -41,13 +42,16 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
     warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown
     observe_pass();               // loop.cpp: the frame-rate benchmark's count
     drift_pass();                 // drift.cpp: a press when a change is due
-    if (quit_requested()) {       // loop.cpp: a signal, the host window gone, or the failed start
+    SDL_PumpEvents();             // keyboard.cpp's filter: the presses into its queue, Escape as an end
+    if (quit_requested()) {       // loop.cpp: Escape, the window closed, a signal, the host window gone, or the failed start
         if (event) {
             *event = SDL_Event{};
             event->type = SDL_QUIT;
         }
-        return 1; // ahead of whatever else waits in the queue
+        return 1; // ahead of whatever else waits
     }
+    if (take_input(event))        // keyboard.cpp: the newest presses, the oldest of them first
+        return 1;
     return __real_SDL_PollEvent(event);
 }
 }

@@ -63,11 +63,21 @@ for n in 1 2 3 4; do
         fail "the tools made no img$n.bmp of 480 x 272"
 done
 
-# Run as xscreensaver would, from a folder with a stray picture.
-printf 'not a picture' >img1.bmp
 root_covered() {
     import -window root shot.png 2>/dev/null && covered shot.png
 }
+# The menu entry's line covers the screen: no black bands, no grainy strip.
+exec_line=$(sed -n 's/^Exec=omss //p' root/usr/share/applications/omss.desktop | head -n 1)
+# shellcheck disable=SC2086
+SDL_VIDEODRIVER=x11 root/usr/games/omss $exec_line >out.txt 2>err.txt &
+pid=$!
+poll "$WAIT" root_covered || fail "the menu entry's omss $exec_line doesn't cover the screen: $(cat err.txt)"
+kill -TERM "$pid"
+wait "$pid" || fail "the menu entry's run ended with status $? on SIGTERM"
+pid=
+
+# Run as xscreensaver would, from a folder with a stray picture.
+printf 'not a picture' >img1.bmp
 env -u XSCREENSAVER_WINDOW root/usr/libexec/xscreensaver/omss --root >out.txt 2>err.txt &
 pid=$!
 poll "$WAIT" root_covered || fail "the unpacked program doesn't cover the screen: $(cat err.txt)"

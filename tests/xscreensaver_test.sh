@@ -4,7 +4,8 @@
 # XVFB_SIZE=1280x720). The daemon starts no saver as root, so as root the
 # daemon runs as the unprivileged user nobody, with a home of its own; the test
 # blanks the screen, finds the program covering the daemon's window with the
-# effect, and unblanks: the daemon ends the program. FOLDER holds the pictures.
+# effect, and unblanks: the daemon ends the program. Then the settings
+# program's preview runs it in its pane. FOLDER holds the pictures.
 set -eu
 omss=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 from=$(cd "$2" && pwd)
@@ -73,4 +74,36 @@ poll "$WAIT" gone || fail "omss (pid $pid) still runs after unblanking"
 user xscreensaver-command -exit >/dev/null 2>&1 || true
 wait "$daemon" 2>/dev/null || true
 daemon=
+
+# The settings program's preview runs the line with --window-id added, and
+# XSCREENSAVER_WINDOW set: the program draws into its pane.
+# NOTE: not through user(), whose & would fork a shell: $! is the settings program itself.
+# shellcheck disable=SC2086
+$as_user env HOME="$home" xscreensaver-settings >"$home/log" 2>&1 &
+daemon=$!
+preview=
+previewing() { # the program's pid and the pane, from its command line
+    for p in /proc/[0-9]*; do
+        line=$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) || continue
+        case $line in
+        "$home/omss --root "*"--window-id 0x"*)
+            pid=${p#/proc/}
+            preview=$(printf '%s\n' "$line" | sed 's/.*--window-id \(0x[0-9a-fA-F]*\).*/\1/')
+            return 0 ;;
+        esac
+    done
+    return 1
+}
+poll "$WAIT" previewing || fail "the settings program did not run omss with --window-id"
+pane_shows() {
+    kill -0 "$pid" 2>/dev/null || fail "omss (pid $pid) ended in the preview: $(cat "$home/log")"
+    xwd -silent -id "$preview" 2>/dev/null | convert xwd:- "$home/pane.png" 2>/dev/null &&
+        [ "$(colours "$home/pane.png")" -gt 50 ]
+}
+poll "$WAIT" pane_shows || fail "the preview $preview doesn't show the effect"
+echo "xscreensaver_test: the settings program ran: $(tr '\0' ' ' <"/proc/$pid/cmdline")in a pane of $(identify -format '%wx%h' "$home/pane.png")"
+kill "$daemon"
+wait "$daemon" 2>/dev/null || true
+daemon=
+poll "$WAIT" gone || fail "omss (pid $pid) still runs after the settings program ended"
 echo "xscreensaver_test: ok"

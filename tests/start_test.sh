@@ -160,18 +160,27 @@ args=
 
 # A folder that can be seen but not entered, as a user other than root (whom
 # no permission stops): refused at the start like any other bad folder.
+# NOTE: the probe runs the program through env, as run() does: setpriv
+# itself still has root's powers when it starts a program. A build inside a
+# folder closed to others (a checkout in a private home) can't be run by that
+# user: then a copy in the work folder is.
 chmod 755 "$work"
 as_user=
 [ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
-if $as_user "$omss" --help >/dev/null 2>&1; then
+own_omss=$omss
+if ! $as_user env "$omss" --help >/dev/null 2>&1; then
+    mkdir -p "$work/bin" && cp "$omss" "$work/bin/omss" && chmod 755 "$work/bin" "$work/bin/omss" && omss=$work/bin/omss
+fi
+if $as_user env "$omss" --help >/dev/null 2>&1; then
     for option in --snapshots --pictures; do
         no_usage=1 args="$option shut" check 2 "omss: $option: the folder \"shut\" can't be entered (Permission denied)" \
             "mkdir shut && chmod 600 shut" SDL_VIDEODRIVER=dummy
     done
     args=
 else
-    echo "start_test: ${as_user:-this user} can't run $omss here; the folders that can't be entered are left out"
+    echo "start_test: ${as_user:-this user} can't run $own_omss, nor a copy of it; the folders that can't be entered are left out"
 fi
+omss=$own_omss
 as_user=
 
 # Output that can't be written: --help into a full disk or a closed pipe is a

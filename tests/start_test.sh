@@ -114,6 +114,10 @@ check 1 "no display to open a window on" ":" -u DISPLAY -u SDL_VIDEODRIVER -u WA
 # Classic SDL meets an unknown driver in SDL_Init, the SDL-2-based one when it opens the screen.
 check 1 "couldn't \(initialise SDL\|set 480x272 video mode\): .*" ":" SDL_VIDEODRIVER=no-such-driver
 check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working directory" "rm img3.bmp" SDL_VIDEODRIVER=dummy
+# A folder the start-up entered to read them is named as that, not as where the person started.
+args="--pictures $work/run" check 1 "couldn't load img3.bmp: there is no such file in $work/run, the pictures' folder, where" \
+    "rm img3.bmp" SDL_VIDEODRIVER=dummy
+args=
 check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
 check runs "" ":" SDL_VIDEODRIVER=dummy # no joystick on this machine: runs without buttons

@@ -6,29 +6,16 @@
 # with-xvfb, with "one MODE"), since the test ends it. FOLDER holds the pictures.
 set -eu
 if [ "$1" = one ]; then
-    mode=$2 omss=$3 work=$4
-    tests_dir=$(cd "$(dirname "$0")" && pwd)
+    mode=$2 omss=$3
     NAME="lost_display_test $mode"
-    pid= host=
-    poll() {
-        deadline=$(($(date +%s) + $1))
-        shift
-        until "$@"; do
-            [ "$(date +%s)" -lt "$deadline" ] || return 1
-            sleep 0.2
-        done
-    }
+    . "$(dirname "$0")/script_lib.sh"
+    cp "$4"/img*.bmp "$4"/font.kvf "$work"/
     cd "$work"
     case $mode in
     window) args= ;;
     --window-id)
-        rm -f control && mkfifo control # its stdin, held open until the end
-        /usr/bin/python3 "$tests_dir/xhelper.py" host 640x480 <control >host.txt 2>/dev/null &
-        host=$!
-        exec 3>control
-        read_window() { [ -n "$(head -n 1 host.txt 2>/dev/null)" ]; }
-        poll 60 read_window || { echo "$NAME: no host window" >&2; exit 1; }
-        args="--window-id $(head -n 1 host.txt)"
+        open_host 640x480
+        args="--window-id $window"
         ;;
     *) args=$mode ;;
     esac
@@ -39,12 +26,13 @@ if [ "$1" = one ]; then
         kill -0 "$pid" 2>/dev/null || return 0
         import -window root shot.png 2>/dev/null && [ "$(identify -format '%k' shot.png)" -gt 50 ]
     }
-    poll 60 shows || { echo "$NAME: the program showed no frame" >&2; exit 1; }
+    poll "$WAIT" shows || { echo "$NAME: the program showed no frame" >&2; exit 1; }
     kill -0 "$pid" 2>/dev/null || { echo "$NAME: the program ended first: $(cat err.txt)" >&2; exit 1; }
     kill -TERM "$XVFB_PID"
     status=0
     wait "$pid" || status=$?
-    [ -z "$host" ] || { exec 3>&-; kill "$host" 2>/dev/null; wait "$host" 2>/dev/null || true; }
+    pid=
+    [ -z "$host" ] || { kill "$host" 2>/dev/null; close_host; } # its display is gone too
     failed=0
     [ "$status" -eq 1 ] || { echo "$NAME: exit status $status, not 1" >&2; failed=1; }
     [ "$(wc -l <err.txt)" -eq 1 ] && grep -q '^omss: lost the connection to display ":[0-9]*": ' err.txt ||

@@ -2,7 +2,9 @@
 // frame: the 480 x 272 frame scaled by nearest neighbour into a screen at 2x,
 // 3x and 4x (and shrunk to 400 x 226, 320 x 181 and 240 x 136), beside a
 // plain copy (memcpy) of the same bytes the scaled frame fills, on 32-bit and
-// 16-bit screens.
+// 16-bit screens; and the screensaver's cover of a 1920 x 1080 and a
+// 3840 x 2160 screen (the smoothed part at 5x and 9x, cut).
+#include "effect.h"
 #include "scale.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +43,22 @@ void Scaled(benchmark::State &state)
     Setup s(bytes, dw, dh);
     Scaler scaler;
     prepare_scaler(&scaler, bytes, W, H, dw, dh);
+    for (auto _ : state) {
+        scale_frame(scaler, s.frame.data(), s.frame_pitch, s.screen.data(), s.screen_pitch);
+        benchmark::DoNotOptimize(s.screen.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.screen.size()));
+}
+
+// The smoothed part covering a dst_w x dst_h screen, as a screensaver does.
+void Covered(benchmark::State &state)
+{
+    const int bytes = static_cast<int>(state.range(0)), dw = static_cast<int>(state.range(1)),
+              dh = static_cast<int>(state.range(2));
+    Setup s(bytes, dw, dh);
+    Scaler scaler;
+    prepare_scaler(&scaler, bytes, cover_frame(SMOOTHED_W, SMOOTHED_H, dw, dh));
     for (auto _ : state) {
         scale_frame(scaler, s.frame.data(), s.frame_pitch, s.screen.data(), s.screen_pitch);
         benchmark::DoNotOptimize(s.screen.data());
@@ -97,17 +115,29 @@ int main(int argc, char **argv)
                     ->Unit(benchmark::kMicrosecond)
                     ->Repetitions(5)
                     ->ReportAggregatesOnly(true);
-            sizes.push_back("/bytes:" + std::to_string(bytes) + "/w:" + std::to_string(w) + "/h:" + std::to_string(h));
+            sizes.push_back("Scaled/bytes:" + std::to_string(bytes) + "/w:" + std::to_string(w) + "/h:" +
+                            std::to_string(h));
         }
+    }
+    for (const auto &[w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        for (const auto &[name, run] : {std::pair{"Covered", &Covered}, std::pair{"PlainCopy", &PlainCopy}})
+            benchmark::RegisterBenchmark(name, run)
+                ->ArgNames({"bytes", "w", "h"})
+                ->Args({4, w, h})
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        sizes.push_back("Covered/bytes:4/w:" + std::to_string(w) + "/h:" + std::to_string(h));
     }
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmedian (us)                    scaled   plain copy   scaled / copy\n");
+    std::printf("\nmedian (us)                            scaled   plain copy   scaled / copy\n");
     for (const std::string &size : sizes) {
-        const auto scaled = reporter.micros.find("Scaled" + size), plain = reporter.micros.find("PlainCopy" + size);
+        const std::string args = size.substr(size.find('/'));
+        const auto scaled = reporter.micros.find(size), plain = reporter.micros.find("PlainCopy" + args);
         if (scaled != reporter.micros.end() && plain != reporter.micros.end())
-            std::printf("%-28s %8.1f %12.1f %15.2f\n", size.c_str() + 1, scaled->second, plain->second,
+            std::printf("%-36s %8.1f %12.1f %15.2f\n", size.c_str(), scaled->second, plain->second,
                         scaled->second / plain->second);
     }
     return 0;

@@ -40,9 +40,10 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
     if (!enter_snapshot_folder()) // folders.cpp: at the first pass, everything read
         request_quit();           // a failed start, which main() reports
     warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown
-    observe_pass();               // loop.cpp: the frame-rate benchmark's count
     drift_pass();                 // drift.cpp: a press when a change is due
-    SDL_PumpEvents();             // keyboard.cpp's filter: the presses into its queue, Escape as an end
+    // SDL reads the display's events through keyboard.cpp's filter (the
+    // presses into its queue, Escape as an end) and gives none yet.
+    const bool waits = __real_SDL_PollEvent(nullptr);
     if (quit_requested()) {       // loop.cpp: Escape, the window closed, a signal, the host window gone, or the failed start
         if (event) {
             *event = SDL_Event{};
@@ -52,7 +53,9 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
     }
     if (take_input(event))        // keyboard.cpp: the newest presses, the oldest of them first
         return 1;
-    return __real_SDL_PollEvent(event);
+    if (!event || !waits)
+        return waits;
+    return SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0; // SDL's next event
 }
 }
 

@@ -6,6 +6,7 @@
 #include "loop.h"
 #include "options.h"
 #include "scale.h"
+#include "xrender.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -34,7 +36,8 @@ int frame_w, frame_h;   // the effect's frame
 bool cover;             // the window covered with the smoothed part, or the whole frame on black
 Placement at;           // the frame's place in the window
 Scaler scaler;
-XImage *image;          // at.w x at.h, in shared memory when `shared`
+ServerScaling server;   // the server scales (server.display set): image holds the part shown
+XImage *image;          // at.w x at.h, or the part shown; in shared memory when `shared`
 XShmSegmentInfo segment;
 bool shared;
 
@@ -84,6 +87,7 @@ int native_order()
 
 void drop_image()
 {
+    stop_server_scaling(&server);
     if (!image)
         return;
     if (shared) {
@@ -97,18 +101,13 @@ void drop_image()
     image = nullptr;
 }
 
-// The image for the frame's place at the window's present size.
-bool make_image()
+// An image of w x h, in shared memory where the display takes it; false when
+// there is no memory for one.
+bool create_image(int w, int h)
 {
-    drop_image();
-    at = cover ? cover_frame(SMOOTHED_W, SMOOTHED_H, width, height) : place_frame(frame_w, frame_h, width, height, 0);
-    if (!prepare_scaler(&scaler, bits / 8, at)) {
-        files::set_error("couldn't scale the frame to %dx%d", at.w, at.h);
-        return false;
-    }
     // Shared memory needs the display on this machine and in its byte order.
     if (XShmQueryExtension(display) && ImageByteOrder(display) == native_order()) {
-        image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment, at.w, at.h);
+        image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment, w, h);
         if (image) {
             segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
                                    IPC_CREAT | 0600);
@@ -133,7 +132,7 @@ bool make_image()
         }
     }
     if (!image) {
-        image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, at.w, at.h, 32, 0);
+        image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, w, h, 32, 0);
         if (image) {
             image->byte_order = native_order(); // the pixels as the frame holds them: Xlib turns them round
             image->data = static_cast<char *>(std::malloc(static_cast<size_t>(image->bytes_per_line) * image->height));
@@ -144,11 +143,41 @@ bool make_image()
         }
     }
     if (!image) {
-        files::set_error("no memory for a %dx%d picture of the window", at.w, at.h);
+        files::set_error("no memory for a %dx%d picture of the window", w, h);
         return false;
     }
-    borders_drawn = false;
     return true;
+}
+
+// The image for the frame's place at the window's present size: the part
+// shown, where the server scales it, else the frame scaled here.
+bool make_image()
+{
+    drop_image();
+    at = cover ? cover_frame(SMOOTHED_W, SMOOTHED_H, width, height) : place_frame(frame_w, frame_h, width, height, 0);
+    borders_drawn = false;
+    int part_w = 0, part_h = 0;
+    shown_part(at, &part_w, &part_h);
+    if (at.scale > 1 && server_scales(display, visual) && create_image(part_w, part_h)) {
+        if (start_server_scaling(&server, display, window, visual, depth, at))
+            return true;
+        drop_image();
+    }
+    if (!prepare_scaler(&scaler, bits / 8, at)) {
+        files::set_error("couldn't scale the frame to %dx%d", at.w, at.h);
+        return false;
+    }
+    return create_image(at.w, at.h);
+}
+
+// The frame's part shown, as it is, into the image: the server scales it.
+void copy_part(const SDL_Surface *frame)
+{
+    const auto *from = static_cast<const uint8_t *>(frame->pixels);
+    char *to = image->data;
+    const size_t bytes = static_cast<size_t>(server.part_w) * (bits / 8);
+    for (int y = 0; y < server.part_h; ++y, from += frame->pitch, to += image->bytes_per_line)
+        std::memcpy(to, from, bytes);
 }
 
 void draw_borders()
@@ -283,12 +312,17 @@ void host_show(SDL_Surface *frame)
     }
     if (!borders_drawn)
         draw_borders();
-    scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch,
-                reinterpret_cast<uint8_t *>(image->data), image->bytes_per_line);
-    if (shared)
-        XShmPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h, False);
-    else
-        XPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h);
+    if (server.display) {
+        copy_part(frame);
+        draw_server_scaled(server, image, shared, black);
+    } else {
+        scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch,
+                    reinterpret_cast<uint8_t *>(image->data), image->bytes_per_line);
+        if (shared)
+            XShmPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h, False);
+        else
+            XPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h);
+    }
     XSync(display, False); // the shared picture is read before the next frame is drawn into it
     if (gone)
         request_quit();

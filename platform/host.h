@@ -2,7 +2,8 @@
 //
 // xscreensaver starts its savers with the window to draw into in
 // XSCREENSAVER_WINDOW; without one, --root draws into the root window.
-// The window is drawn with Xlib (MIT-SHM where the display shares memory):
+// The window is drawn with Xlib (MIT-SHM where the display shares memory),
+// the frame scaled by the X server where it has RENDER (xrender.h):
 // SDL opens nothing on the display, so nothing of the host's input is
 // selected or read. The window is covered with the part of the frame the
 // smoothing writes (scale.h's cover_frame()), or shows the whole frame at the

@@ -116,6 +116,7 @@ bool prepare_scaler(Scaler *s, int bytes, const Placement &p)
         s->row[y] = static_cast<int>(static_cast<long long>(y) * p.src_h / p.scaled_h);
     if (s->scale) // a cut may end inside a square
         s->widened = p.w / s->scale, s->rest = p.w % s->scale;
+    s->line.assign(s->scale > 1 ? static_cast<std::size_t>(p.w) * bytes : 0, 0);
     prepare_groups(s, p.src_w);
     return true;
 }
@@ -315,6 +316,24 @@ void narrow(const Scaler &s, const uint8_t *const (&src)[Rows], uint8_t *const (
         pick<Bytes>(src[r], s.column.data(), x, s.dst_w, dst[r]);
 }
 
+// A row made in s.line, n bytes, to dst: with stores that go past the
+// caches where the processor has SSE2 (aligned ones, so the ends go apart).
+inline void put_row(uint8_t *dst, const uint8_t *src, std::size_t n)
+{
+#ifdef SCALE_SSE2
+    const std::size_t head = std::min(n, (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % 16);
+    std::memcpy(dst, src, head);
+    dst += head, src += head, n -= head;
+    for (; n >= 64; n -= 64, dst += 64, src += 64)
+        for (int k = 0; k < 64; k += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i *>(dst + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k)));
+    for (; n >= 16; n -= 16, dst += 16, src += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i *>(src)));
+#endif
+    std::memcpy(dst, src, n);
+}
+
 template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *dst, int dst_pitch)
 {
     const std::size_t row_bytes = static_cast<std::size_t>(s.dst_w) * Bytes;
@@ -324,16 +343,23 @@ template <int Bytes> void scale_rows(const Scaler &s, const uint8_t *src, int sr
     for (int y = 0; y < s.dst_h; ++y, dst += dst_pitch) {
         const int from = s.row[y];
         if (from == made_from) { // the rows of one square: copies of its first
-            std::memcpy(dst, made, row_bytes);
+            if (s.scale > 1)
+                put_row(dst, made, row_bytes);
+            else
+                std::memcpy(dst, made, row_bytes);
             continue;
         }
         if (s.scale == 1) {
             std::memcpy(dst, line(y), row_bytes);
         } else if (s.scale > 1) {
-            widen<Bytes>(line(y), s.widened, s.scale, dst);
-            uint8_t *to = dst + static_cast<std::ptrdiff_t>(s.widened) * s.scale * Bytes;
+            uint8_t *wide = s.line.data();
+            widen<Bytes>(line(y), s.widened, s.scale, wide);
+            uint8_t *to = wide + static_cast<std::ptrdiff_t>(s.widened) * s.scale * Bytes;
             for (int k = 0; k < s.rest; ++k, to += Bytes)
                 put<Bytes>(to, line(y) + s.widened * Bytes);
+            put_row(dst, wide, row_bytes);
+            made = wide, made_from = from;
+            continue;
         } else if (s.loads && y + 3 < s.dst_h && s.row[y + 1] != from && s.row[y + 2] != s.row[y + 1] &&
                    s.row[y + 3] != s.row[y + 2]) { // four new rows at once
             narrow<Bytes, 4>(s, {line(y), line(y + 1), line(y + 2), line(y + 3)},
@@ -357,4 +383,7 @@ void scale_frame(const Scaler &s, const uint8_t *src, int src_pitch, uint8_t *ds
     case 4: scale_rows<4>(s, src, src_pitch, dst, dst_pitch); break;
     default: break;
     }
+#ifdef SCALE_SSE2
+    _mm_sfence(); // the streamed rows in memory before the display reads them
+#endif
 }

@@ -45,6 +45,10 @@ struct Scaler {
     int widened = 0, rest = 0;  // at that scale: a row's source pixels widened in full, then the target pixels of one more
     std::vector<int> column;    // per target column, its source column (any size)
     std::vector<int> row;       // per target row, its source row
+    // At an integer scale, each target row widened once here, then written
+    // to its N rows (past the caches where the processor has SSE2): the
+    // target is written once, and read by the display, never by us.
+    mutable std::vector<uint8_t> line;
     // Narrower than the frame, 2 or 4 bytes a pixel, where the processor has
     // SSSE3: 16 target bytes at a time, a group's from `loads` lots of 16
     // source bytes from byte starts[g] of the row on, each lot shuffled by

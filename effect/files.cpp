@@ -76,6 +76,15 @@ const char *reason(int error)
     return text;
 }
 
+namespace {
+const char *read_folder_role = "the working directory";
+}
+
+void set_read_folder_role(const char *role)
+{
+    read_folder_role = role;
+}
+
 const char *working_directory()
 {
 #ifdef __PSP__
@@ -124,8 +133,8 @@ bool plain_file(const char *name, bool *missing)
         }
         if (missing)
             *missing = true;
-        set_error("couldn't load %s: there is no such file in %s, the working directory, where it is read from",
-                  name, working_directory());
+        set_error("couldn't load %s: there is no such file in %s, %s, where it is read from", name,
+                  working_directory(), read_folder_role);
         return false;
     }
     if (status.type() == fs::file_type::none) {

@@ -82,6 +82,11 @@ const char *reason(int error);
 // The working directory, for messages; "the working directory" when unknown.
 const char *working_directory();
 
+// What the folder that pictures are read from is, in the message for a
+// missing one: "the working directory" unless the start-up, which entered
+// another folder to read them, says what that is.
+void set_read_folder_role(const char *role);
+
 } // namespace files
 
 #endif

@@ -2,6 +2,7 @@
 #include "drift.h"
 
 #include "effect.h"
+#include "keyboard.h"
 
 #include <SDL.h>
 
@@ -55,8 +56,7 @@ void drift_pass()
     if (every_s <= 0 || now_ms() < due_ms)
         return;
     const int button = next_drift_colour(drift_colour(), draws()); // the colours' buttons are 0, 1 and 2
-    SDL_Event press = button_event(button, true), release = button_event(button, false);
-    SDL_PushEvent(&press);
-    SDL_PushEvent(&release);
+    queue_input(button_event(button, true)); // keyboard.cpp's queue, as a key's
+    queue_input(button_event(button, false));
     due_ms = now_ms() + drift_gap_ms(every_s, draws());
 }

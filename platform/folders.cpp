@@ -2,6 +2,8 @@
 // where the working directory has none, and the snapshots' folder.
 #include "folders.h"
 
+#include "files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -121,6 +123,8 @@ bool enter_pictures_folder(const std::string &pictures, const std::string &snaps
                      std::strerror(error));
         return false;
     }
+    if (!pictures.empty())
+        files::set_read_folder_role("the pictures' folder"); // NOTE: not the working directory the person started in
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "display.h"
 #include "drift.h"
 #include "folders.h"
+#include "keyboard.h"
 #include "loop.h"
 #include "pacing.h"
 #include "title.h"
@@ -40,14 +41,21 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
         request_quit();           // a failed start, which main() reports
     warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown; may wait
     drift_pass();                 // drift.cpp: a press when a change is due
-    if (quit_requested()) {       // loop.cpp: a signal, the host window gone, or the failed start
+    // SDL reads the display's events through keyboard.cpp's filter (the
+    // presses into its queue, Escape as an end) and gives none yet.
+    const bool waits = __real_SDL_PollEvent(nullptr);
+    if (quit_requested()) {       // loop.cpp: Escape, the window closed, a signal, the host window gone, or the failed start
         if (event) {
             *event = SDL_Event{};
             event->type = SDL_QUIT;
         }
-        return 1; // ahead of whatever else waits in the queue
+        return 1; // ahead of whatever else waits
     }
-    return __real_SDL_PollEvent(event);
+    if (take_input(event))        // keyboard.cpp: the newest presses, the oldest of them first
+        return 1;
+    if (!event || !waits)
+        return waits;
+    return SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0; // SDL's next event
 }
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +49,34 @@ int on_error(Display *, XErrorEvent *e)
     if (e->resourceid == window && (e->error_code == BadWindow || e->error_code == BadDrawable))
         gone = true;
     return 0;
+}
+
+// NOTE: Xlib's own handler prints its line and ends the program with status
+// 1; the connection is the same one library's in every mode (SDL's window
+// too), so one handler says it as this program's one line, and ends the run.
+int on_lost_display(Display *lost)
+{
+    std::fprintf(stderr, "omss: lost the connection to display \"%s\": the X server ended or closed it\n",
+                 lost ? DisplayString(lost) : "");
+    std::fflush(stderr);
+    _exit(1); // NOTE: nothing more can be said to the display, nor cleaned up on it
+}
+
+// Why a window that is there can't be drawn on, into why; false when it can.
+bool undrawable(const XWindowAttributes &a, int bits, unsigned long id, const char *named_by, char *why,
+                std::size_t size)
+{
+    if (a.c_class == InputOnly) {
+        std::snprintf(why, size, "window 0x%lx (%s) is an InputOnly window: it takes input and shows nothing;"
+                      " omss draws on windows of true colours, 15 to 30 bits", id, named_by);
+        return true;
+    }
+    if (a.visual->c_class != TrueColor || (bits != 16 && bits != 24 && bits != 32)) {
+        std::snprintf(why, size, "window 0x%lx (%s) has %d-bit colours %s; omss draws on windows of true colours, 15 to 30 bits",
+                      id, named_by, a.depth, a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
+        return true;
+    }
+    return false;
 }
 
 int native_order()
@@ -176,9 +205,19 @@ bool host_windows()
     return true;
 }
 
+void catch_lost_display()
+{
+    XSetIOErrorHandler(on_lost_display);
+}
+
 bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t size)
 {
     *status = 1;
+    const char *named = std::getenv("DISPLAY");
+    if (!named || !*named) {
+        std::snprintf(why, size, "no display to draw into: DISPLAY is not set");
+        return false;
+    }
     display = XOpenDisplay(nullptr);
     if (!display) {
         std::snprintf(why, size, "couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY",
@@ -202,6 +241,7 @@ bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t 
     }
     window = id;
     XSetErrorHandler(on_error);
+    catch_lost_display();
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a)) {
         std::snprintf(why, size, "there is no window 0x%lx (%s) on display \"%s\"", id, named_by,
@@ -216,11 +256,8 @@ bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t 
             bits = f[i].bits_per_pixel;
     if (f)
         XFree(f);
-    if (a.visual->c_class != TrueColor || (bits != 16 && bits != 24 && bits != 32)) {
-        std::snprintf(why, size, "window 0x%lx (%s) has %d-bit colours %s; omss draws on windows of true colours, 15 to 30 bits",
-                      id, named_by, a.depth, a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
+    if (undrawable(a, bits, id, named_by, why, size))
         return false;
-    }
     visual = a.visual, depth = a.depth, width = a.width, height = a.height;
     // Only what no other client is kept from selecting: the host's own input stays its own.
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);

@@ -20,6 +20,10 @@
 // Whether this build can draw into host windows (it was built with X11).
 bool host_windows();
 
+// A lost X connection, in any mode (SDL's window shares the X library), ends
+// the run with one line and status 1. Call after SDL_Init: SDL sets its own.
+void catch_lost_display();
+
 // Opens the display and the window: with root, XSCREENSAVER_WINDOW's or the
 // root window; else window. False with why (size bytes) saying why, and
 // *status: 2 for a window that isn't there (or a bad XSCREENSAVER_WINDOW), 1

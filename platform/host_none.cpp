@@ -8,6 +8,8 @@ bool host_windows()
     return false;
 }
 
+void catch_lost_display() {}
+
 bool open_host(bool, unsigned long, int *status, char *why, std::size_t size)
 {
     std::snprintf(why, size, "this build can't draw into another program's window: it was built without X11");

@@ -2,8 +2,16 @@
 #include "keyboard.h"
 
 #include "effect.h"
+#include "loop.h"
 
 namespace {
+
+// The presses and releases waiting for the effect, which takes one a pass:
+// the newest INPUT_KEPT, oldest first. NOTE: not SDL's queue, which a burst
+// fills (128 events, 60 read a second) so that what comes last, Escape
+// among it, finds no room or waits seconds behind the rest.
+SDL_Event waiting[INPUT_KEPT];
+int first, count;
 
 // The handheld's face buttons as SDL's joystick driver numbers them.
 int button_for(SDLKey key)
@@ -22,22 +30,46 @@ int button_for(SDLKey key)
 // browsers' standard layout. Each becomes the handheld's in the same place.
 constexpr int pad_buttons[] = {2, 1, 3, 0}; // Cross, Circle, Square, Triangle
 
+// NOTE: SDL_QUIT, the window closed, ends the run by the flag the loop's
+// hook reads first: SDL's queue may have no room for it.
 int SDLCALL quit_only(const SDL_Event *event)
 {
-    return event->type == SDL_QUIT;
+    if (event->type == SDL_QUIT)
+        request_quit();
+    return 0;
 }
 
 } // namespace
 
+void queue_input(const SDL_Event &event)
+{
+    if (count == INPUT_KEPT) { // the oldest gives way
+        first = (first + 1) % INPUT_KEPT;
+        --count;
+    }
+    waiting[(first + count++) % INPUT_KEPT] = event;
+}
+
+bool take_input(SDL_Event *event)
+{
+    if (count == 0)
+        return false;
+    if (event) { // SDL_PollEvent(nullptr) only asks
+        *event = waiting[first];
+        first = (first + 1) % INPUT_KEPT;
+        --count;
+    }
+    return true;
+}
+
 int SDLCALL keyboard_as_controller(const SDL_Event *event)
 {
-    // NOTE: SDL_PushEvent does not run the filter again, so this can't loop,
-    // and a button pushed here is never mapped twice.
+    if (event->type == SDL_QUIT)
+        return quit_only(event);
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) {
         if (event->jbutton.button >= sizeof pad_buttons / sizeof pad_buttons[0])
             return 1;
-        SDL_Event press = button_event(pad_buttons[event->jbutton.button], event->type == SDL_JOYBUTTONDOWN);
-        SDL_PushEvent(&press);
+        queue_input(button_event(pad_buttons[event->jbutton.button], event->type == SDL_JOYBUTTONDOWN));
         return 0;
     }
     if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP)
@@ -46,19 +78,14 @@ int SDLCALL keyboard_as_controller(const SDL_Event *event)
     const SDLKey key = event->key.keysym.sym;
 
     if (key == SDLK_ESCAPE) {
-        if (down) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
+        if (down)
+            request_quit();
         return 0;
     }
     const int button = button_for(key);
     if (button < 0)
         return 1;
-
-    SDL_Event press = button_event(button, down);
-    SDL_PushEvent(&press);
+    queue_input(button_event(button, down));
     return 0;
 }
 

@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
     if (o.hosted()) {
         int status = 0;
         char why[512];
-        const auto open = [&] { return open_host(o.root, o.window, &status, why, sizeof why) ? 0 : -1; };
+        const auto open = [&] { return open_host(o.root && !o.window, o.window, &status, why, sizeof why) ? 0 : -1; };
         if (caught_stderr(open, said, sizeof said) != 0) {
             std::fprintf(stderr, "omss: %s%s\n", why, first_line(said));
             return status;
@@ -211,6 +211,7 @@ int main(int argc, char *argv[])
         } else {
             install_keyboard_controller();
             ignore_unread_events();
+            catch_lost_display(); // SDL's window: after SDL's own handler, in place of it
         }
     }
     std::fputs(said, stderr);

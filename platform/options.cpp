@@ -116,6 +116,8 @@ int read_arguments(int argc, char *argv[], Options *o)
             if (!parse_number(value, 0, MAX_DRIFT_EVERY, &o->drift_every))
                 return bad("--drift-every takes a whole number of seconds from 0 to 3600, not \"%s\"", value);
         } else if (std::strcmp(name, "--look") == 0) {
+            if (!*value)
+                return bad("--look takes the name of a look (%s)", "omss --help lists them");
             if (!looks::find_look(value))
                 return bad("there is no look called \"%s\" (omss --help lists them)", value);
             o->look = value;
@@ -134,10 +136,10 @@ int read_arguments(int argc, char *argv[], Options *o)
         shown[ways++] = "--scale";
     if (o->fullscreen)
         shown[ways++] = "--fullscreen";
-    if (o->root)
-        shown[ways++] = "--root";
-    if (o->window)
-        shown[ways++] = "--window-id";
+    // NOTE: xscreensaver's settings preview runs the saver's own line, --root
+    // and all, with --window-id added: together they draw into that window.
+    if (o->root || o->window)
+        shown[ways++] = o->window ? "--window-id" : "--root";
     if (ways > 1)
         return bad("%s and %s don't go together: the frame is shown one way at a time", shown[0], shown[1]);
     if (o->hosted() && o->snapshots)

@@ -108,6 +108,25 @@ frame_shows window 10 64 480 272 1
 end_by destroy
 close_host
 
+# xscreensaver's settings preview: the saver's own line, --root and all, with
+# --window-id added, which wins over XSCREENSAVER_WINDOW.
+label="--root --window-id"
+open_host 640x360
+XSCREENSAVER_WINDOW=junk "$omss" --root --window-id "$window" --frame whole >out.txt 2>err.txt &
+pid=$!
+frame_shows window 80 44 480 272 1
+end_by destroy
+close_host
+
+# An InputOnly window shows nothing: one line saying so, status 1.
+open_host --input-only 640x360
+status=0
+"$omss" --window-id "$window" >out.txt 2>err.txt || status=$?
+[ "$status" -eq 1 ] || fail "an InputOnly window: exit status $status, not 1"
+grep -q "^omss: window $window (--window-id) is an InputOnly window: it takes input and shows nothing" err.txt &&
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "an InputOnly window: not one line saying so: $(cat err.txt)"
+close_host
+
 # --root with no XSCREENSAVER_WINDOW: the root window itself.
 label="the root window"
 env -u XSCREENSAVER_WINDOW "$omss" --root --frame whole >out.txt 2>err.txt &

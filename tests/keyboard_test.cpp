@@ -1,9 +1,11 @@
 // The desktop keyboard as the handheld's controller.
 #include "effect.h"
 #include "keyboard.h"
+#include "loop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -25,10 +27,13 @@ protected:
         return e;
     }
 
+    // What waits for the effect: the filter's own queue, then SDL's.
     static std::vector<SDL_Event> queued()
     {
         std::vector<SDL_Event> events;
         SDL_Event e;
+        while (take_input(&e))
+            events.push_back(e);
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
             events.push_back(e);
         return events;
@@ -82,16 +87,54 @@ TEST_F(Keyboard, GamepadFaceButtonsBecomeTheHandheldsInTheSamePlace)
     EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
+// A burst of presses, more than a frame can take: the newest wait, the oldest
+// of them first, and the rest gave way; Escape's press and a closed window
+// (SDL_QUIT) then end the run, whatever waits, and queue nothing.
+TEST_F(Keyboard, ABurstKeepsItsNewestPressesAndEscapeOrClosingEndsTheRunWhateverWaits)
 {
     queued();
-    const SDL_Event down = key(SDL_KEYDOWN, SDLK_ESCAPE), up = key(SDL_KEYUP, SDLK_ESCAPE);
-    EXPECT_EQ(keyboard_as_controller(&down), 0);
-    EXPECT_EQ(keyboard_as_controller(&up), 0);
-    const std::vector<SDL_Event> events = queued();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, SDL_QUIT);
+    const SDLKey keys[] = {SDLK_t, SDLK_o, SDLK_x};
+    const int sizes[] = {1, INPUT_KEPT, 401}; // events in the burst
+    for (const int size : sizes) {
+        std::vector<SDL_Event> sent;
+        for (int i = 0; i < size; ++i) {
+            const SDL_Event e = key(i % 2 ? SDL_KEYUP : SDL_KEYDOWN, keys[i / 2 % 3]);
+            EXPECT_EQ(keyboard_as_controller(&e), 0);
+            sent.push_back(e);
+        }
+        const std::vector<SDL_Event> events = queued();
+        ASSERT_EQ(events.size(), std::min<size_t>(size, INPUT_KEPT)) << size << " events";
+        for (size_t i = 0; i < events.size(); ++i) {
+            const SDL_Event &from = sent[sent.size() - events.size() + i];
+            EXPECT_EQ(events[i].type, from.type == SDL_KEYDOWN ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP) << size;
+            EXPECT_EQ(events[i].jbutton.button, from.key.keysym.sym == SDLK_t ? 0 : from.key.keysym.sym == SDLK_o ? 1 : 2)
+                << size << " events, the " << i << "th kept";
+        }
+    }
+    // The drift's presses wait in the same queue.
+    queue_input(button_event(1, true));
+    EXPECT_EQ(take_input(nullptr), true) << "asked, not taken";
+    ASSERT_EQ(queued().size(), 1u);
 
+    ASSERT_FALSE(quit_requested());
+    for (int i = 0; i < 400; ++i) {
+        const SDL_Event e = key(SDL_KEYDOWN, SDLK_t);
+        keyboard_as_controller(&e);
+    }
+    const SDL_Event up = key(SDL_KEYUP, SDLK_ESCAPE), down = key(SDL_KEYDOWN, SDLK_ESCAPE);
+    EXPECT_EQ(keyboard_as_controller(&up), 0);
+    EXPECT_FALSE(quit_requested()) << "Escape's release alone";
+    EXPECT_EQ(keyboard_as_controller(&down), 0);
+    EXPECT_TRUE(quit_requested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(keyboard_as_controller(&quit), 0) << "the flag ends the run, not SDL's queue";
+    EXPECT_EQ(queued().size(), size_t{INPUT_KEPT}) << "no SDL_QUIT queued";
+}
+
+TEST_F(Keyboard, OtherEventsPassUnchanged)
+{
+    queued();
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     const SDL_Event others[] = {key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYUP, SDLK_UP), motion};
@@ -101,7 +144,7 @@ TEST_F(Keyboard, EscapeAsksToQuitOnceAndOtherEventsPassUnchanged)
 }
 
 // A screensaver's run: a gamepad's Square would take a snapshot, a key or the
-// pointer would end the run in other savers; only SDL_QUIT gets through.
+// pointer would end the run in other savers; only SDL_QUIT gets through, as the end of the run.
 TEST_F(Keyboard, NoInputLetsOnlyQuitThroughAndUnreadEventsAreNotQueued)
 {
     install_no_input();
@@ -114,7 +157,7 @@ TEST_F(Keyboard, NoInputLetsOnlyQuitThroughAndUnreadEventsAreNotQueued)
     EXPECT_EQ(filter(&press), 0);
     EXPECT_EQ(filter(&square), 0);
     EXPECT_EQ(filter(&motion), 0);
-    EXPECT_EQ(filter(&quit), 1);
+    EXPECT_EQ(filter(&quit), 0) << "SDL_QUIT ends the run by the flag (above), not SDL's queue";
     // What the program reads stays on; what it never reads is not queued.
     for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP, SDL_JOYBUTTONDOWN, SDL_QUIT})
         EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_ENABLE) << int(type);

@@ -114,6 +114,10 @@ check 1 "no display to open a window on" ":" -u DISPLAY -u SDL_VIDEODRIVER -u WA
 # Classic SDL meets an unknown driver in SDL_Init, the SDL-2-based one when it opens the screen.
 check 1 "couldn't \(initialise SDL\|set 480x272 video mode\): .*" ":" SDL_VIDEODRIVER=no-such-driver
 check 1 "couldn't load img3.bmp: there is no such file in $work/run, the working directory" "rm img3.bmp" SDL_VIDEODRIVER=dummy
+# A folder the start-up entered to read them is named as that, not as where the person started.
+args="--pictures $work/run" check 1 "couldn't load img3.bmp: there is no such file in $work/run, the pictures' folder, where" \
+    "rm img3.bmp" SDL_VIDEODRIVER=dummy
+args=
 check 1 "couldn't load img3.bmp: it is a FIFO (named pipe), not a file" "rm img3.bmp && mkfifo img3.bmp" SDL_VIDEODRIVER=dummy
 check 1 "img2.bmp is 479 x 272 pixels" "convert img2.bmp -crop 479x272+0+0 img2.bmp" SDL_VIDEODRIVER=dummy
 check runs "" ":" SDL_VIDEODRIVER=dummy # no joystick on this machine: runs without buttons
@@ -160,18 +164,27 @@ args=
 
 # A folder that can be seen but not entered, as a user other than root (whom
 # no permission stops): refused at the start like any other bad folder.
+# NOTE: the probe runs the program through env, as run() does: setpriv
+# itself still has root's powers when it starts a program. A build inside a
+# folder closed to others (a checkout in a private home) can't be run by that
+# user: then a copy in the work folder is.
 chmod 755 "$work"
 as_user=
 [ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
-if $as_user "$omss" --help >/dev/null 2>&1; then
+own_omss=$omss
+if ! $as_user env "$omss" --help >/dev/null 2>&1; then
+    mkdir -p "$work/bin" && cp "$omss" "$work/bin/omss" && chmod 755 "$work/bin" "$work/bin/omss" && omss=$work/bin/omss
+fi
+if $as_user env "$omss" --help >/dev/null 2>&1; then
     for option in --snapshots --pictures; do
         no_usage=1 args="$option shut" check 2 "omss: $option: the folder \"shut\" can't be entered (Permission denied)" \
             "mkdir shut && chmod 600 shut" SDL_VIDEODRIVER=dummy
     done
     args=
 else
-    echo "start_test: ${as_user:-this user} can't run $omss here; the folders that can't be entered are left out"
+    echo "start_test: ${as_user:-this user} can't run $own_omss, nor a copy of it; the folders that can't be entered are left out"
 fi
+omss=$own_omss
 as_user=
 
 # Output that can't be written: --help into a full disk or a closed pipe is a
@@ -217,6 +230,7 @@ if [ -n "${OMSS_HOST_WINDOWS:-}" ]; then # a screensaver's run opens the display
     args="--root" check 1 "couldn't open display \":$display\" to draw into; check DISPLAY and XAUTHORITY; it said: Authorization required" \
         ":" -u SDL_VIDEODRIVER DISPLAY=":$display" XAUTHORITY="$work/no-such-file"
     args="--root" check 1 "couldn't open display \":999\" to draw into" ":" DISPLAY=:999
+    args="--root" check 1 "no display to draw into: DISPLAY is not set" ":" -u DISPLAY
     args=
 fi
 kill "$host" && wait "$host" 2>/dev/null || true

@@ -291,6 +291,8 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
     support::write_file("junk.ttf", {1, 2, 3, 4, 5});
     support::write_file("wide.kvf", {0x9C, 0xFF, 0xFF, 0xFF, 251, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0});
     support::write_file("bad.png", {'n', 'o', 't'});
+    ASSERT_EQ(run("convert -seed 1 -size 480x272 xc: +noise Random full.png && head -c 4000 full.png >cut.png && "
+                  "rm full.png").status, 0); // a browser shows its top rows
     support::write_pictures();
     write_images();
     write_wide_png("wide.png");
@@ -362,10 +364,17 @@ TEST_F(Tools, EveryToolSaysWhatIsWrongWithItsArgumentsAndChangesNoFile)
         {own + " -x.png in:put.jpg c.gif d.bmp out extra", 2, "usage: own-pictures"},
         {own + " -x.png in:put.jpg missing.png d.bmp out", 1, "can't read missing.png"},
         {own + " -x.png in:put.jpg bad.png d.bmp out", 1, "can't read bad.png as a picture"},
-        {own + " -x.png in:put.jpg folder d.bmp out", 1, "can't read folder"},
+        {own + " -x.png in:put.jpg folder d.bmp out", 1, "can't read folder: it is a folder, not a picture"},
+        {own + " -x.png in:put.jpg fifo d.bmp out", 1, "can't read fifo: it is a FIFO (named pipe), not a file"},
+        {own + " -x.png in:put.jpg /dev/null d.bmp out", 1, "can't read /dev/null: it is a device or a socket"},
+        {own + " -x.png in:put.jpg no-such.png d.bmp out", 1, "can't read no-such.png: there is no such file"},
+        {own + " -x.png in:put.jpg cut.png d.bmp out", 1, "can't read cut.png as a picture: it is cut short"},
         {own + " -x.png in:put.jpg c.gif d.bmp no-such-folder", 1, "no folder no-such-folder"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-folder", 1, "way-folder/img3.bmp is in the way"},
-        {own + " -x.png in:put.jpg c.gif d.bmp way-link", 1, "way-link/img1.bmp is in the way"},
+        {own + " -x.png in:put.jpg c.gif d.bmp way-link", 1,
+         "way-link/img1.bmp is a link: a picture is never written through one, nor put in its place"},
+        {mkpictures + " way-link", 1,
+         "way-link/img1.bmp is a link: a picture is never written through one, nor put in its place"},
         {own + " -x.png in:put.jpg c.gif d.bmp way-fifo", 1, "way-fifo/img4.bmp is in the way"},
         {own + " -x.png wide.png c.gif d.bmp out", 1,
          "can't read wide.png: it is wider or taller than ImageMagick takes here"},
@@ -674,6 +683,17 @@ TEST_F(Tools, WhatAPersonGetsWithoutAskingStaysUnderThreeFlashesAndWhatFlashesSa
             EXPECT_EQ(look->flashes, c.flashes) << "the list of looks";
         }
     }
+}
+
+// A working folder whose name ends in a newline, which $(pwd) would drop.
+TEST_F(Tools, OwnPicturesWorksInAFolderWhoseNameEndsInANewline)
+{
+    std::filesystem::create_directories("nl\n/out");
+    support::write_pictures("nl\n");
+    const Outcome r = run("cd 'nl\n' && " + std::string(OWN_PICTURES) + " img1.bmp img2.bmp img3.bmp img4.bmp out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(std::filesystem::is_regular_file("nl\n/out/img" + std::to_string(i) + ".bmp")) << i;
 }
 
 TEST_F(Tools, OwnPicturesTakesEveryNameAsItIsAndWritesOnlyItsFour)

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +41,16 @@ int usage(std::FILE *to, int status)
 // is said) none is.
 bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
 {
+    // As own-pictures does: a link in the way is neither written through nor replaced.
+    for (int i = 1; i <= 4; ++i) {
+        const std::string path = folder + "/img" + std::to_string(i) + ".bmp";
+        struct stat s;
+        if (lstat(path.c_str(), &s) == 0 && S_ISLNK(s.st_mode)) {
+            std::fprintf(stderr, "mkpictures: %s is a link: a picture is never written through one, nor put in its"
+                                 " place; move it away first\n", path.c_str());
+            return false;
+        }
+    }
     NewFile files[4];
     std::string error;
     int begun = 0;

@@ -58,6 +58,12 @@ root/usr/games/omss-mkpictures --look bold made >tool.txt 2>&1 || fail "omss-mkp
 mkdir own && (cd own && ../root/usr/games/omss-own-pictures ../made/img1.bmp ../made/img2.bmp ../made/img3.bmp \
     ../made/img4.bmp) >tool.txt 2>&1 || fail "omss-own-pictures: $(cat tool.txt)"
 grep -q '^omss-own-pictures: wrote img1.bmp to img4.bmp in \.,' tool.txt || fail "omss-own-pictures said: $(cat tool.txt)"
+# --full asks the installed omss-mkpictures whether they flash: storm's do.
+mkdir storm && root/usr/games/omss-mkpictures --look storm storm >/dev/null 2>&1 || fail "omss-mkpictures --look storm"
+mkdir full && (cd full && env -u OMSS_MKPICTURES PATH=/usr/bin:/bin ../root/usr/games/omss-own-pictures --full \
+    ../storm/img1.bmp ../storm/img2.bmp ../storm/img3.bmp ../storm/img4.bmp) >tool.txt 2>&1 ||
+    fail "omss-own-pictures --full: $(cat tool.txt)"
+grep -q '^omss-own-pictures: .*flash' tool.txt || fail "omss-own-pictures --full gave storm's pictures no warning: $(cat tool.txt)"
 for n in 1 2 3 4; do
     [ "$(identify -format '%wx%h' made/img$n.bmp own/img$n.bmp 2>/dev/null)" = 480x272480x272 ] ||
         fail "the tools made no img$n.bmp of 480 x 272"

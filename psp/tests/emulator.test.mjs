@@ -1,0 +1,317 @@
+// emulator.test.mjs: EBOOT.PBP in PPSSPP, in Debian's chromium headless.
+// With four identical pictures every frame is determined (Init then takes
+// each cell from the same picture, whatever the seed), so what the handheld
+// shows and saves is held byte for byte against the desktop's frames.
+// Run by ./test.sh psp; OMSS_EBOOT names another EBOOT.PBP, OMSS_CHROMIUM
+// another chromium.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { promises as fs } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { bmp, desktopFrames, noticeInk, release } from './desktop.mjs';
+import { BUTTON, GAME_FOLDER, H, W, launchChromium, open, serveEmulator, until, zip } from './emulator.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const EBOOT = process.env.OMSS_EBOOT || path.resolve(here, '../../build-psp/EBOOT.PBP');
+const FRAMES = 900; // the desktop's frames to look a screen or snapshot up among
+// Seconds, generous: the emulator runs on a shared machine.
+const START = 90, STEPS = 60, FREE_RUN = 5;
+
+let server, games, base, browser, frames, font, picture;
+const frameOf = new Map(); // sha256 of a desktop frame's BMP -> its number
+const framesWithRow = new Map(); // `${y} ${sha1 of row y's BGR bytes}` -> the frames with that row
+let bmpHeader; // the desktop's 54 bytes before the pixels
+const ROW = W * 3;
+
+const sha = (data) => createHash('sha256').update(data).digest('hex');
+const rowHash = (data) => createHash('sha1').update(data).digest('base64');
+
+before(async () => {
+  await fs.access(EBOOT); // ./test.sh psp builds it
+  font = await fs.readFile(path.join(release, 'font.kvf'));
+  picture = await fs.readFile(path.join(release, 'img1.bmp'));
+  frames = await desktopFrames([picture, picture, picture, picture], FRAMES);
+  for (let n = 1; n <= FRAMES; ++n) {
+    const file = await frames.file(n);
+    bmpHeader ??= file.subarray(0, 54);
+    frameOf.set(sha(file), n);
+    for (let y = 0; y < H; ++y) {
+      const key = `${y} ${rowHash(file.subarray(54 + (H - 1 - y) * ROW, 54 + (H - y) * ROW))}`;
+      framesWithRow.set(key, [...(framesWithRow.get(key) || []), n]);
+    }
+  }
+  await frames.remove();
+  ({ server, games, base } = await serveEmulator());
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  await frames?.remove();
+});
+
+// A game: the EBOOT with the default font and img1.bmp as all four pictures,
+// changed by `files` ({ name: Buffer, or null to leave it out }).
+async function game(name, files = {}) {
+  const all = {
+    'EBOOT.PBP': await fs.readFile(EBOOT), 'font.kvf': font,
+    'img1.bmp': picture, 'img2.bmp': picture, 'img3.bmp': picture, 'img4.bmp': picture, ...files,
+  };
+  games.set(name, zip(Object.fromEntries(Object.entries(all).filter(([, data]) => data)
+    .map(([file, data]) => [`${GAME_FOLDER}/${file}`, data]))));
+  return open(browser, base, name);
+}
+
+// Which of the desktop's frames a screen's rows come from: [newest, oldest]
+// when the rows above row k come from one frame and those below it from an
+// older one (the screen was refreshed while the next frame was being copied
+// to it, row k then: nothing waits for the refresh), newest = oldest for a
+// whole frame; else null.
+function framesOf(rgba) {
+  const row = Buffer.alloc(ROW);
+  const sets = [];
+  for (let y = 0; y < H; ++y) {
+    for (let x = 0; x < W; ++x) {
+      const at = 4 * (y * W + x);
+      row[3 * x] = rgba[at + 2], row[3 * x + 1] = rgba[at + 1], row[3 * x + 2] = rgba[at];
+    }
+    sets.push(new Set(framesWithRow.get(`${y} ${rowHash(row)}`) || []));
+  }
+  const common = (from, to) => {
+    let frames = [...sets[from]];
+    for (let y = from + 1; y < to; ++y)
+      frames = frames.filter((n) => sets[y].has(n));
+    return frames;
+  };
+  for (let k = H; k > 0; --k) {
+    const above = common(0, k);
+    if (!above.length)
+      continue;
+    if (k === H)
+      return [Math.max(...above), Math.max(...above)];
+    // Row k may be the one the copy was in, half new and half old.
+    const below = [common(k, H), common(k + 1, H)].find((frames) => frames.length) || [];
+    return below.length ? [Math.max(...above), Math.max(...below)] : null;
+  }
+  return null;
+}
+
+const notices = new Map(); // text -> its ink
+async function ink(text) {
+  if (!notices.has(text))
+    notices.set(text, await noticeInk(path.join(release, 'font.kvf'), text, W));
+  return notices.get(text);
+}
+
+// What a screen shows: 'black', a notice's text when it is exactly that text
+// in its colour on black, 'frame N' for the desktop's frame N, or 'something else'.
+async function what(rgba) {
+  let black = true;
+  for (let i = 0; i < rgba.length && black; i += 4)
+    black = rgba[i] === 0 && rgba[i + 1] === 0 && rgba[i + 2] === 0;
+  if (black)
+    return 'black';
+  for (const [text, colour] of [['Loading...', [255, 0, 0]], ['Snap Shot Saved.', [255, 255, 255]]]) {
+    const inked = await ink(text);
+    let same = true;
+    for (let p = 0; p < W * H && same; ++p) {
+      const want = inked.has(p) ? colour : [0, 0, 0];
+      same = rgba[4 * p] === want[0] && rgba[4 * p + 1] === want[1] && rgba[4 * p + 2] === want[2];
+    }
+    if (same)
+      return text;
+  }
+  const frames = framesOf(rgba);
+  if (!frames)
+    return 'something else';
+  return frames[0] === frames[1] ? `frame ${frames[0]}` : `frame ${frames[0]} over ${frames[1]}`;
+}
+
+// Steps the paused emulator one refresh at a time, until done(kind, screen)
+// holds; gives the kinds of the screens seen, each run of alike ones once.
+async function stepUntil(run, awaited, seconds, done) {
+  const seen = [];
+  await until(awaited, seconds * 1000, async () => {
+    const screen = await run.step();
+    const kind = screen ? await what(screen) : 'no screen yet';
+    if (seen.at(-1) !== kind)
+      seen.push(kind);
+    return done(kind, screen);
+  }, { every: 0, describe: () => `the screens seen: ${seen.join(', ')}` });
+  return seen;
+}
+
+
+// The newest frame a screen shows, and the oldest.
+const frameNumber = (kind) => (kind.startsWith('frame ') ? Number(kind.split(' ')[1]) : null);
+const oldestFrame = (kind) => (kind.startsWith('frame ') ? Number(kind.split(' ').at(-1)) : null);
+const text = (data) => (data ? data.toString('latin1') : '');
+
+// A game started and paused before its first refresh.
+async function started(name, files) {
+  const run = await game(name, files);
+  await until('the emulator to start the game', START * 1000, run.started);
+  await run.pause();
+  return run;
+}
+
+// Steps until the effect shows, or the program ends (its stdout.txt, made at
+// the start, is removed at the end, being empty); the screens seen.
+async function throughStart(run) {
+  let began = false;
+  return stepUntil(run, 'the effect, or the end', START, async (kind) => {
+    const output = (await run.file('stdout.txt')) !== null;
+    began ||= output;
+    return kind === 'something else' || frameNumber(kind) !== null || (began && !output);
+  });
+}
+
+test('four pictures alike: "Loading...", then the desktop\'s frames; Square saves them byte for byte', async (t) => {
+  const run = await started('four-alike');
+  try {
+    let last; // the last frame shown
+    await t.test('"Loading..." in red on black, then one desktop frame after another', async () => {
+      const seen = await throughStart(run);
+      assert.deepEqual(seen.slice(0, -1).filter((kind) => kind !== 'no screen yet' && kind !== 'black'), ['Loading...'],
+        `the screens seen: ${seen.join(', ')}`);
+      last = frameNumber(seen.at(-1));
+      assert.ok(last, `the first screen of the effect is none of the desktop's frames 1 to ${FRAMES}`);
+      let refreshes = 0;
+      const more = await stepUntil(run, 'ten more refreshes', STEPS, () => ++refreshes === 10);
+      for (const kind of more) {
+        assert.ok(oldestFrame(kind) >= last, `after frame ${last}: ${more.join(', ')}`);
+        last = frameNumber(kind);
+      }
+      console.log(seen.join(', ') + ', ' + more.join(', '));
+    });
+
+    await t.test('Square: omss1.bmp is the frame of its pass, "Snap Shot Saved." shows, then the next frames', async () => {
+      await run.press(BUTTON.square);
+      let file;
+      const seen = await stepUntil(run, 'omss1.bmp and the effect after it', STEPS, async (kind) => {
+        file = await run.file('omss1.bmp');
+        return file?.length >= 391734 && oldestFrame(kind) > frameOf.get(sha(file));
+      });
+      console.log(seen.join(', '));
+      await run.release(BUTTON.square);
+      const n = frameOf.get(sha(file));
+      assert.ok(n, `omss1.bmp (${file.length} bytes, its header ${file.subarray(0, 54).equals(bmpHeader) ? '' : 'not '}` +
+        `the desktop's) is none of the desktop's frames 1 to ${FRAMES}`);
+      assert.ok(seen.includes('Snap Shot Saved.'), `the screens seen: ${seen.join(', ')}`);
+      const before = seen.slice(0, seen.indexOf('Snap Shot Saved.')).map(frameNumber);
+      const after = seen.slice(seen.indexOf('Snap Shot Saved.') + 1).map(oldestFrame);
+      assert.ok([...before, ...after].every((m) => m !== null), `the screens seen: ${seen.join(', ')}`);
+      assert.ok(before.every((m) => m < n) && after.every((m) => m > n),
+        `omss1.bmp is frame ${n}; the screens seen: ${seen.join(', ')}`);
+      last = after.at(-1);
+    });
+
+    await t.test('the frame rate, and omss2.bmp while it runs freely', async () => {
+      // Refreshes and frames while the emulator runs as fast as it can.
+      const from = { n: frameNumber(await what(await run.step())), vblanks: await run.vblanks(), at: Date.now() };
+      await run.resume();
+      await until(`${FREE_RUN} s`, FREE_RUN * 2000, () => Date.now() - from.at >= FREE_RUN * 1000);
+      await run.press(BUTTON.square);
+      let file;
+      await until('omss2.bmp', STEPS * 1000, async () => (file = await run.file('omss2.bmp'))?.length >= 391734,
+        { describe: () => `${file?.length} bytes` });
+      const to = { n: frameOf.get(sha(file)), vblanks: await run.vblanks(), at: Date.now() };
+      await run.release(BUTTON.square);
+      assert.ok(to.n > from.n, `omss2.bmp is ${to.n ? `frame ${to.n}` : 'none of the desktop\'s frames'}, after frame ${from.n}`);
+      const seconds = (to.at - from.at) / 1000, emulated = (to.vblanks - from.vblanks) / 59.94;
+      const report = `frames ${from.n} to ${to.n} in ${seconds.toFixed(1)} s: ${((to.n - from.n) / seconds).toFixed(1)} ` +
+        `frames a second here, ${((to.n - from.n) / emulated).toFixed(1)} a second of the handheld's time ` +
+        `(the emulator ran ${((to.vblanks - from.vblanks) / seconds).toFixed(1)} of its 59.94 refreshes a second)`;
+      t.diagnostic(report);
+      console.log(`emulator: ${report}`);
+      assert.ok(!text(await run.file('stderr.txt')), `stderr.txt: ${text(await run.file('stderr.txt'))}`);
+    });
+  } finally {
+    await run.close();
+  }
+});
+
+// With black pictures the smoothed part of the working image stays one colour,
+// and each frame moves it one step: +1 in the drift's channel, -1 in the others.
+test('Triangle, Circle and Cross turn the drift to red, green and blue', async () => {
+  const black = Buffer.from(picture);
+  black.fill(0, black.readUInt32LE(10));
+  const run = await started('four-black', { 'img1.bmp': black, 'img2.bmp': black, 'img3.bmp': black, 'img4.bmp': black });
+  try {
+    // The step between two screens in the top-left 32 x 32, all one colour:
+    // [steps, channel] when it is n steps towards one channel, else null.
+    const colourAt = (screen) => [0, 1, 2].map((c) => screen[c]);
+    const drift = (a, b) => {
+      for (let y = 0; y < 32; ++y)
+        for (let x = 0; x < 32; ++x)
+          for (let c = 0; c < 3; ++c)
+            if (a[4 * (y * W + x) + c] !== a[c] || b[4 * (y * W + x) + c] !== b[c])
+              return null;
+      const moved = colourAt(b).map((v, c) => (v - a[c] + 256) % 256);
+      const towards = moved.findIndex((m) => m > 0 && m < 128);
+      return towards >= 0 && moved.every((m, c) => (c === towards ? m : (256 - m) % 256) === moved[towards])
+        ? towards : null;
+    };
+    let screen = null;
+    await until('the first frame', START * 1000, async () => {
+      screen = await run.step();
+      return screen && !screen.subarray(0, 12).every((v, i) => i % 4 === 3 || v === 0) && (await what(screen)) !== 'Loading...';
+    }, { every: 0 });
+    const names = ['red', 'green', 'blue'];
+    for (const [button, towards] of [[null, 0], ['circle', 1], ['cross', 2], ['triangle', 0]]) {
+      if (button)
+        await run.press(BUTTON[button]);
+      const seen = [];
+      await until(`the drift towards ${names[towards]}${button ? ` after ${button}` : ''}`, STEPS * 1000, async () => {
+        const next = await run.step();
+        const moved = drift(screen, next);
+        screen = next;
+        seen.push(moved === null ? 'no drift' : names[moved]);
+        return moved === towards;
+      }, { every: 0, describe: () => seen.join(', ') });
+      if (button)
+        await run.release(BUTTON[button]);
+    }
+  } finally {
+    await run.close();
+  }
+});
+
+// A font over 250 columns wide: the .kvf header, and no cells.
+const WIDE_FONT = Buffer.alloc(16);
+WIDE_FONT.writeInt32LE(-100, 0), WIDE_FONT.writeInt32LE(251, 4), WIDE_FONT.writeInt32LE(12, 8);
+
+for (const { name, files, notice, runs, stderr } of [
+  { name: 'no font.kvf', files: { 'font.kvf': null }, notice: false, runs: true, stderr: /^$/ },
+  { name: 'a font.kvf that is no .kvf font', files: { 'font.kvf': () => picture }, notice: false, runs: true,
+    stderr: /^omss: font\.kvf is not a \.kvf font: it starts with 42 4D .*; the notices are left out\n$/ },
+  { name: 'a font.kvf whose glyphs are too wide', files: { 'font.kvf': () => WIDE_FONT }, notice: false, runs: true,
+    stderr: /^Error invalid font file format!\nomss: .*251.*; the notices are left out\n$/ },
+  { name: 'no img3.bmp', files: { 'img3.bmp': null }, notice: true, runs: false, stderr: /^omss: couldn't load img3\.bmp: there is no such file in .*\n$/ },
+  { name: 'an img2.bmp cut short', files: { 'img2.bmp': () => picture.subarray(0, 100000) }, notice: true, runs: false,
+    stderr: /^omss: couldn't load img2\.bmp: the file is cut short at 100000 of the 391734 bytes its header gives\n$/ },
+]) {
+  test(`${name}: ${notice ? '"Loading..."' : 'no notice'}, ${runs ? 'the effect' : 'the start stops'}, stderr.txt says so`, async () => {
+    const run = await started(name.replace(/\W+/g, '-'),
+      Object.fromEntries(Object.entries(files).map(([file, data]) => [file, data && data()])));
+    try {
+      const seen = await throughStart(run);
+      const before = seen.filter((kind) => kind !== 'no screen yet' && kind !== 'black' && frameNumber(kind) === null);
+      assert.deepEqual(before, notice ? ['Loading...'] : [], `the screens seen: ${seen.join(', ')}`);
+      assert.equal(frameNumber(seen.at(-1)) !== null, runs, `the screens seen: ${seen.join(', ')}`);
+      await run.resume();
+      // The message is written at once; an empty stderr.txt stays until the end.
+      const said = await until('stderr.txt', STEPS * 1000, async () => {
+        const now = text(await run.file('stderr.txt'));
+        return stderr.test(now) && { now };
+      });
+      assert.match(said.now, stderr);
+    } finally {
+      await run.close();
+    }
+  });
+}

@@ -305,10 +305,11 @@ for (const { name, files, notice, runs, stderr } of [
       assert.equal(frameNumber(seen.at(-1)) !== null, runs, `the screens seen: ${seen.join(', ')}`);
       await run.resume();
       // The message is written at once; an empty stderr.txt stays until the end.
+      let now;
       const said = await until('stderr.txt', STEPS * 1000, async () => {
-        const now = text(await run.file('stderr.txt'));
+        now = text(await run.file('stderr.txt'));
         return stderr.test(now) && { now };
-      });
+      }, { describe: () => JSON.stringify(now) });
       assert.match(said.now, stderr);
     } finally {
       await run.close();

@@ -57,6 +57,30 @@ export function zip(files) {
   return Buffer.concat([...locals, directory, end]);
 }
 
+// A zip's files, { name: Buffer }, stored or deflated; folders left out.
+export function unzip(data) {
+  const end = data.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  if (end < 0)
+    throw new Error('not a zip: no end of its central directory');
+  const files = {};
+  let at = data.readUInt32LE(end + 16);
+  for (let i = data.readUInt16LE(end + 10); i > 0; --i) {
+    if (data.readUInt32LE(at) !== 0x02014b50)
+      throw new Error('a damaged zip: its central directory is cut');
+    const method = data.readUInt16LE(at + 10), size = data.readUInt32LE(at + 20);
+    const nameLength = data.readUInt16LE(at + 28), extra = data.readUInt16LE(at + 30), comment = data.readUInt16LE(at + 32);
+    const local = data.readUInt32LE(at + 42);
+    const name = data.toString('utf8', at + 46, at + 46 + nameLength);
+    const start = local + 30 + data.readUInt16LE(local + 26) + data.readUInt16LE(local + 28);
+    const packed = data.subarray(start, start + size);
+    if (!name.endsWith('/'))
+      files[name] = method === 0 ? Buffer.from(packed) : method === 8 ? zlib.inflateRawSync(packed)
+        : (() => { throw new Error(`${name}: packed by method ${method}`); })();
+    at += 46 + nameLength + extra + comment;
+  }
+  return files;
+}
+
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -185,8 +209,8 @@ function pixels(answer) {
 }
 
 // One run of a game in a fresh page: open(browser, base, name) after
-// games.set(name, zip).
-export async function open(browser, base, name) {
+// games.set(name, zip); folder is where the zip puts EBOOT.PBP.
+export async function open(browser, base, name, folder = GAME_FOLDER) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 600 } });
   const page = await context.newPage();
   const log = [];
@@ -233,7 +257,7 @@ export async function open(browser, base, name) {
         } catch {
           return null;
         }
-      }, [GAME_FOLDER, name]);
+      }, [folder, name]);
       return bytes === null ? null : Buffer.from(bytes, 'base64');
     },
     // The screen as the handheld shows it, 480 x 272 RGBA; null before the first frame.

@@ -12,10 +12,11 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { bmp, desktopFrames, noticeInk, release } from './desktop.mjs';
-import { BUTTON, GAME_FOLDER, H, W, launchChromium, open, serveEmulator, until, zip } from './emulator.mjs';
+import { BUTTON, GAME_FOLDER, H, W, launchChromium, open, serveEmulator, until, unzip, zip } from './emulator.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const EBOOT = process.env.OMSS_EBOOT || path.resolve(here, '../../build-psp/EBOOT.PBP');
+const SHIPPED = process.env.OMSS_PSP_ZIP || path.resolve(here, '../../build-psp/omss-psp.zip');
 const FRAMES = 900; // the desktop's frames to look a screen or snapshot up among
 // Seconds, generous: the emulator runs on a shared machine.
 const START = 90, STEPS = 60, FREE_RUN = 5;
@@ -152,8 +153,8 @@ const oldestFrame = (kind) => (kind.startsWith('frame ') ? Number(kind.split(' '
 const text = (data) => (data ? data.toString('latin1') : '');
 
 // A game started and paused before its first refresh.
-async function started(name, files) {
-  const run = await game(name, files);
+async function started(name, files, run = null) {
+  run ??= await game(name, files);
   await until('the emulator to start the game', START * 1000, run.started);
   await run.pause();
   return run;
@@ -316,3 +317,22 @@ for (const { name, files, notice, runs, stderr } of [
     }
   });
 }
+
+test('omss-psp.zip: PSP/GAME/omss/ with the program, font and pictures, which show "Loading...", then the effect', async () => {
+  const shipped = unzip(await fs.readFile(SHIPPED));
+  assert.deepEqual(Object.keys(shipped).sort(), ['EBOOT.PBP', 'font.kvf', 'img1.bmp', 'img2.bmp', 'img3.bmp', 'img4.bmp']
+    .map((name) => `PSP/GAME/omss/${name}`));
+  assert.ok(shipped['PSP/GAME/omss/EBOOT.PBP'].equals(await fs.readFile(EBOOT)));
+  // Where the emulator keeps its memory stick.
+  games.set('shipped', zip(Object.fromEntries(Object.entries(shipped).map(([name, data]) => [`data/saves/PPSSPP/${name}`, data]))));
+  const run = await started(null, null, await open(browser, base, 'shipped'));
+  try {
+    const seen = await throughStart(run);
+    // Its four pictures differ, so its frames depend on the time it starts at.
+    assert.deepEqual(seen.filter((kind) => kind !== 'no screen yet' && kind !== 'black'), ['Loading...', 'something else'],
+      `the screens seen: ${seen.join(', ')}`);
+    assert.equal(text(await run.file('stderr.txt')), '');
+  } finally {
+    await run.close();
+  }
+});

@@ -1,5 +1,5 @@
-# The effect unit's sources: the one list that every build of the unit takes
-# (psp/Makefile keeps the portable list too; a test holds the two in step).
+# The effect unit's sources: the one list that every build of the unit takes,
+# the handheld's (the psp preset) included.
 #   OMSS_EFFECT_SOURCES       every build, the handheld's included
 #   OMSS_EFFECT_SSE2_SOURCES  where the compiler targets SSE2 (x86, wasm SIMD)
 #   OMSS_EFFECT_AVX2_SOURCES  on x86 with GCC or clang, used where the processor has AVX2

@@ -124,8 +124,17 @@ extern "C" void *memcpy(void *to, const void *from, size_t n)
     auto *d = static_cast<unsigned char *>(to);
     const auto *s = static_cast<const unsigned char *>(from);
     if (((reinterpret_cast<uintptr_t>(d) | reinterpret_cast<uintptr_t>(s)) & 3) == 0) {
-        for (; n >= 4; n -= 4, d += 4, s += 4)
-            *reinterpret_cast<uint32_t *>(d) = *reinterpret_cast<const uint32_t *>(s);
+        // Four words a turn: the screen's copy to the display is most of what this does.
+        auto *dw = reinterpret_cast<uint32_t *>(d);
+        const auto *sw = reinterpret_cast<const uint32_t *>(s);
+        for (; n >= 16; n -= 16, dw += 4, sw += 4) {
+            const uint32_t a = sw[0], b = sw[1], c = sw[2], e = sw[3];
+            dw[0] = a, dw[1] = b, dw[2] = c, dw[3] = e;
+        }
+        for (; n >= 4; n -= 4)
+            *dw++ = *sw++;
+        d = reinterpret_cast<unsigned char *>(dw);
+        s = reinterpret_cast<const unsigned char *>(sw);
     }
     while (n--)
         *d++ = *s++;

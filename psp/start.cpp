@@ -3,8 +3,9 @@
 // the program's folder as the working folder, sends standard output and error
 // to stdout.txt and stderr.txt there, runs the constructors, has the Home
 // menu's exit end the process, and calls SDL_main once. When SDL_main returns
-// it waits 2.5 s and ends the process; the exit removes stdout.txt and
-// stderr.txt if nothing was written to them.
+// (with a failed start's reason on standard error) it waits 2.5 s and ends
+// the process; the exit removes stdout.txt and stderr.txt if nothing was
+// written to them.
 #include "runtime.h"
 #include "system.h"
 
@@ -105,7 +106,9 @@ int module_start(uint32_t length, void *argp)
         sceKernelStartThread(thread, 0, nullptr);
 
     char *argv[] = {path, nullptr};
-    SDL_main(1, argv);
+    // A failed start's reason is in SDL's error, told once as the desktop's start-up tells it.
+    if (SDL_main(1, argv) < 0 && *SDL_GetError())
+        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
     sceKernelDelayThread(AFTER_MAIN_US);
     runtime_exit();
 }

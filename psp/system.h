@@ -47,6 +47,7 @@ void *sceKernelGetBlockHeadAddr(int block);
 uint32_t sceKernelMaxFreeMemSize();
 
 int sceKernelLibcTime(int *t);
+int scePowerSetClockFrequency(int pll, int cpu, int bus);
 }
 
 // sceIoOpen's flags.

@@ -331,13 +331,6 @@ extern "C" int SDL_LockSurface(SDL_Surface *)
 
 extern "C" void SDL_UnlockSurface(SDL_Surface *) {}
 
-extern "C" void SDL_GetRGB(Uint32 pixel, const SDL_PixelFormat *format, Uint8 *r, Uint8 *g, Uint8 *b)
-{
-    *r = channel(pixel, format->Rmask, format->Rshift, format->Rloss);
-    *g = channel(pixel, format->Gmask, format->Gshift, format->Gloss);
-    *b = channel(pixel, format->Bmask, format->Bshift, format->Bloss);
-}
-
 extern "C" Uint32 SDL_MapRGB(const SDL_PixelFormat *format, Uint8 r, Uint8 g, Uint8 b)
 {
     return static_cast<Uint32>(r >> format->Rloss) << format->Rshift |

@@ -5,7 +5,7 @@
 // answers them: errors (SDL_SetError, SDL_GetError, SDL_ClearError),
 // surfaces in any format of 16, 24 or 32 bits (SDL_CreateRGBSurface,
 // SDL_CreateRGBSurfaceFrom, SDL_FreeSurface, SDL_LockSurface,
-// SDL_UnlockSurface, SDL_MapRGB, SDL_GetRGB, SDL_FillRect, and
+// SDL_UnlockSurface, SDL_MapRGB, SDL_FillRect, and
 // SDL_ConvertSurface, which refuses with a reason), C streams behind
 // SDL_RWops (SDL_RWFromFile) and 24-bit BMP files (SDL_LoadBMP_RW). Each
 // build adds its screen, its joystick and SDL_SaveBMP_RW, through

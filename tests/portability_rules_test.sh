@@ -9,8 +9,9 @@
 #  - include nothing but C++ standard headers, SDL and the units' own headers
 #    (the x86 SIMD headers only in the x86 forms);
 #  - open files only in modes the handheld's C library takes.
-# psp/Makefile must build exactly the handheld's files. The handheld's clock
-# call (its power service, in SDL_main) must be in its build and in no other.
+# The handheld's clock call (its power service, in SDL_main) must be in its
+# build and in no other, and the handheld's system-call stubs (psp/imports.S)
+# must provide it.
 set -eu
 src=$1
 shift
@@ -85,12 +86,8 @@ done
 # shellcheck disable=SC2086
 g++ $flags -D__PSP__ -E "$src/effect/effect.cpp" | grep -q "$clock(" ||
     fail "the handheld's build of effect/effect.cpp does not raise the clock ($clock)"
-grep -q '^LIBS.*-lpsppower' "$src/psp/Makefile" || fail "psp/Makefile does not link the power service (-lpsppower)"
-
-# The handheld's Makefile: its objects are the handheld's files, no more, no fewer.
-made=$(sed -e ':a' -e '/\\$/N' -e 's/\\\n//' -e 'ta' "$src/psp/Makefile" | sed -n 's/^OBJS[[:space:]]*=//p' | tr ' ' '\n' | sed -n 's|^\.\./\(.*\)\.o$|\1.cpp|p' | sort)
-wanted=$(for unit in $units; do echo "${unit#"$src/"}"; done | sort)
-[ "$made" = "$wanted" ] || fail "psp/Makefile builds $(echo $made) but the handheld's files are $(echo $wanted)"
+grep -q "^[[:space:]]*function 0x[0-9A-F]*, $clock\$" "$src/psp/imports.S" ||
+    fail "psp/imports.S has no stub for the power service's $clock"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "portability_rules_test: ok"

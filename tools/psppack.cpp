@@ -159,6 +159,8 @@ const char *missing_instruction(uint32_t w)
     case 0x00: // SPECIAL; 0x16, 0x17 (clz, clo), 0x1C-0x1F (madd...), 0x2C, 0x2D (max, min) are its own
         if (fn >= 0x30 && fn <= 0x36 && fn != 0x35)
             return "a trap";
+        if (fn == 0x01)
+            return "a conditional move on a floating-point flag (movf, movt)";
         if (fn == 0x14 || (fn >= 0x38 && fn != 0x3A && fn != 0x3B && fn != 0x3E && fn != 0x3F) || fn == 0x3C)
             return "a 64-bit shift";
         return nullptr;
@@ -171,6 +173,8 @@ const char *missing_instruction(uint32_t w)
             return "a conversion to double precision";
         return nullptr;
     case 0x1C: return "a MIPS32 SPECIAL2 instruction (mul, madd, clz...)";
+    case 0x13: return "an indexed floating-point load or store (COP1X)";
+    case 0x1D: return "a jump into MIPS16 code (jalx)";
     case 0x1F: // SPECIAL3: ext, ins and the byte and bit swaps are its own
         if (fn == 0x00 || fn == 0x04)
             return nullptr;
@@ -451,16 +455,22 @@ int main(int argc, char *argv[])
         if (w != 144 || h != 80)
             fail(std::string(names[1]) + " is " + std::to_string(w) + " x " + std::to_string(h) +
                  ", not the 144 x 80 the system shows");
-        const Elf elf = parse(std::move(program));
-        check_instructions(elf);
-        const Bytes pbp = make_pbp(make_sfo(title, disc_id), icon, make_prx(elf));
+        Bytes prx;
+        try {
+            const Elf elf = parse(std::move(program));
+            check_instructions(elf);
+            prx = make_prx(elf);
+        } catch (const Failure &f) {
+            fail(std::string(names[0]) + ": " + f.text);
+        }
+        const Bytes pbp = make_pbp(make_sfo(title, disc_id), icon, prx);
         if (!write_file(names[2], pbp)) {
             std::fprintf(stderr, "psppack: couldn't write %s: %s\n", names[2], std::strerror(errno));
             std::remove(names[2]);
             return 1;
         }
     } catch (const Failure &f) {
-        std::fprintf(stderr, "psppack: %s: %s\n", names[0], f.text.c_str());
+        std::fprintf(stderr, "psppack: %s\n", f.text.c_str());
         return 1;
     }
     return 0;

@@ -1,21 +1,26 @@
 // check-imports.mjs: holds the page's module to sdl_calls.h's list of SDL calls.
 //
-//   node check-imports.mjs sdl_calls.h video.cpp omss.js omss.wasm
+//   node check-imports.mjs sdl_calls.h LAYER.cpp... omss.js omss.wasm
+//
+// The layer is video.cpp and softsdl/softsdl.cpp, which the handheld's
+// build shares.
 //
 // Fails (status 1, one line for each fault) when the module takes an SDL call
 // from Emscripten's JavaScript that the list doesn't name as Emscripten's own
 // (a call the layer should supply, or one to list there with its reason),
-// takes one of the layer's own from there (video.cpp's wasn't linked), no
+// takes one of the layer's own from there (the layer's wasn't linked), no
 // longer takes one listed as Emscripten's, or when the layer's entries and
-// video.cpp's definitions differ. Emscripten names the module's imports
+// the layer's definitions differ. Emscripten names the module's imports
 // with short letters in an optimised build: the JavaScript's import object
 // says which function each letter is, and an import it doesn't name fails too,
 // so that a change in Emscripten's output can't let the check pass unseen.
 import { readFileSync } from 'node:fs';
+import { basename } from 'node:path';
 
-const [listFile, layerFile, jsFile, wasmFile] = process.argv.slice(2);
-if (!wasmFile) {
-    console.error('usage: node check-imports.mjs sdl_calls.h video.cpp omss.js omss.wasm');
+const args = process.argv.slice(2);
+const [listFile, layerFiles, jsFile, wasmFile] = [args[0], args.slice(1, -2), args.at(-2), args.at(-1)];
+if (args.length < 4) {
+    console.error('usage: node check-imports.mjs sdl_calls.h LAYER.cpp... omss.js omss.wasm');
     process.exit(2);
 }
 
@@ -43,14 +48,17 @@ const faults = [];
 try {
     const { WEB_LAYER: layer, WEB_KEPT: kept } = entries(readFileSync(listFile, 'utf8'));
 
-    const defined = new Set([...readFileSync(layerFile, 'utf8').matchAll(/^extern "C"[^(\n]*\b(SDL_\w+)\s*\(/gm)]
-        .map(m => m[1]));
-    for (const name of defined)
+    const defined = new Map(); // name: the file that defines it
+    for (const file of layerFiles)
+        for (const m of readFileSync(file, 'utf8').matchAll(/^extern "C"[^(\n]*\b(SDL_\w+)\s*\(/gm))
+            defined.set(m[1], basename(file));
+    const files = layerFiles.map(f => basename(f)).join(' and ');
+    for (const [name, file] of defined)
         if (!layer.has(name))
-            faults.push(`video.cpp defines ${name}, which has no WEB_LAYER entry in sdl_calls.h`);
+            faults.push(`${file} defines ${name}, which has no WEB_LAYER entry in sdl_calls.h`);
     for (const name of layer)
         if (!defined.has(name))
-            faults.push(`sdl_calls.h lists ${name} as the layer's, but video.cpp doesn't define it`);
+            faults.push(`sdl_calls.h lists ${name} as the layer's, but ${files} don't define it`);
 
     // The import object: var asmLibraryArg = {"a": _SDL_PollEvent, ...} (wasmImports in later Emscriptens).
     const js = readFileSync(jsFile, 'utf8');
@@ -73,7 +81,7 @@ try {
     }
     for (const name of imported) {
         if (layer.has(name))
-            faults.push(`the module takes ${name} from Emscripten's JavaScript: video.cpp's wasn't linked in`);
+            faults.push(`the module takes ${name} from Emscripten's JavaScript: the layer's wasn't linked in`);
         else if (!kept.has(name))
             faults.push(`the module takes ${name} from Emscripten's JavaScript: define it in video.cpp, or ` +
                         `list it in sdl_calls.h as Emscripten's own with the reason`);

@@ -8,6 +8,7 @@
 // between two frames.
 #include "effect.h"
 #include "looks.h"
+#include "softsdl.h"
 #include "web.h"
 
 #include <emscripten.h>
@@ -58,7 +59,7 @@ bool write_pictures(const Uint8 *const rgb[PICTURES])
         std::snprintf(name, sizeof name, "img%d.bmp", i + 1);
         SDL_Surface *picture = SDL_CreateRGBSurfaceFrom(const_cast<Uint8 *>(rgb[i]), SCREEN_W, SCREEN_H, 24,
                                                         SCREEN_W * 3, 0x0000FF, 0x00FF00, 0xFF0000, 0);
-        const bool written = picture && web_write_bmp(picture, SDL_RWFromFile(name, "wb"), 1) == 0;
+        const bool written = picture && softsdl_write_bmp(picture, SDL_RWFromFile(name, "wb"), 1) == 0;
         SDL_FreeSurface(picture);
         if (!written) {
             std::fprintf(stderr, "omss: couldn't write %s: %s\n", name, SDL_GetError());

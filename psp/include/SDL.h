@@ -1,5 +1,5 @@
 // SDL.h: the part of SDL 1.2's interface that omss uses, for the handheld's
-// own SDL layer (psp/sdl.cpp and sdl-layer/). Names, types and values are
+// own SDL layer (psp/sdl.cpp and softsdl/). Names, types and values are
 // SDL 1.2's, so the units build here as they do against the desktop's SDL.
 #ifndef OMSS_PSP_SDL_H
 #define OMSS_PSP_SDL_H
@@ -106,7 +106,6 @@ void SDL_FreeSurface(SDL_Surface *surface);
 int SDL_LockSurface(SDL_Surface *surface);
 void SDL_UnlockSurface(SDL_Surface *surface);
 Uint32 SDL_MapRGB(const SDL_PixelFormat *format, Uint8 r, Uint8 g, Uint8 b);
-void SDL_GetRGB(Uint32 pixel, const SDL_PixelFormat *format, Uint8 *r, Uint8 *g, Uint8 *b);
 int SDL_FillRect(SDL_Surface *dst, SDL_Rect *rect, Uint32 color);
 
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);

@@ -1,6 +1,7 @@
 // The page build's check of the SDL calls its module takes from Emscripten's
 // JavaScript (web/check-imports.mjs), on the built site (./web.sh build first)
-// with sdl_calls.h, video.cpp or omss.js changed as a change elsewhere would.
+// with sdl_calls.h, the layer (video.cpp, softsdl.cpp) or omss.js changed as
+// a change elsewhere would.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -13,6 +14,7 @@ const site = join(web, '../build-web/site');
 const original = {
   list: readFileSync(join(web, 'sdl_calls.h'), 'utf8'),
   layer: readFileSync(join(web, 'video.cpp'), 'utf8'),
+  shared: readFileSync(join(web, '../softsdl/softsdl.cpp'), 'utf8'),
   js: readFileSync(join(site, 'omss.js'), 'utf8'),
 };
 
@@ -22,9 +24,11 @@ function check(changed) {
     const files = { ...original, ...changed };
     writeFileSync(join(dir, 'sdl_calls.h'), files.list);
     writeFileSync(join(dir, 'video.cpp'), files.layer);
+    writeFileSync(join(dir, 'softsdl.cpp'), files.shared);
     writeFileSync(join(dir, 'omss.js'), files.js);
     return spawnSync(process.execPath, [join(web, 'check-imports.mjs'), join(dir, 'sdl_calls.h'),
-      join(dir, 'video.cpp'), join(dir, 'omss.js'), join(site, 'omss.wasm')], { encoding: 'utf8' });
+      join(dir, 'video.cpp'), join(dir, 'softsdl.cpp'), join(dir, 'omss.js'), join(site, 'omss.wasm')],
+      { encoding: 'utf8' });
   } finally {
     rmSync(dir, { recursive: true });
   }

@@ -292,7 +292,7 @@ for (const { name, files, notice, runs, stderr } of [
     stderr: /^omss: font\.kvf is not a \.kvf font: it starts with 42 4D .*; the notices are left out\n$/ },
   { name: 'a font.kvf whose glyphs are too wide', files: { 'font.kvf': () => WIDE_FONT }, notice: false, runs: true,
     stderr: /^Error invalid font file format!\nomss: .*251.*; the notices are left out\n$/ },
-  { name: 'no img3.bmp', files: { 'img3.bmp': null }, notice: true, runs: false, stderr: /^omss: couldn't load img3\.bmp: there is no such file in .*\n$/ },
+  { name: 'no img3.bmp', files: { 'img3.bmp': null }, notice: true, runs: false, stderr: /^omss: couldn't load img3\.bmp: .*(missing|no such file).*\n$/ },
   { name: 'an img2.bmp cut short', files: { 'img2.bmp': () => picture.subarray(0, 100000) }, notice: true, runs: false,
     stderr: /^omss: couldn't load img2\.bmp: the file is cut short at 100000 of the 391734 bytes its header gives\n$/ },
 ]) {

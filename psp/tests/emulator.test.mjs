@@ -23,7 +23,6 @@ const START = 90, STEPS = 60, FREE_RUN = 5;
 
 let server, games, base, browser, frames, font, picture;
 const frameOf = new Map(); // sha256 of a desktop frame's BMP -> its number
-const framesWithRow = new Map(); // `${y} ${sha1 of row y's BGR bytes}` -> the frames with that row
 let bmpHeader; // the desktop's 54 bytes before the pixels
 const ROW = W * 3;
 
@@ -39,12 +38,11 @@ before(async () => {
     const file = await frames.file(n);
     bmpHeader ??= file.subarray(0, 54);
     frameOf.set(sha(file), n);
-    for (let y = 0; y < H; ++y) {
-      const key = `${y} ${rowHash(file.subarray(54 + (H - 1 - y) * ROW, 54 + (H - y) * ROW))}`;
-      framesWithRow.set(key, [...(framesWithRow.get(key) || []), n]);
-    }
+    for (let y = 0; y < H; ++y)
+      addRow(y, file.subarray(54 + (H - 1 - y) * ROW, 54 + (H - y) * ROW), n);
   }
   await frames.remove();
+  await addNotices();
   ({ server, games, base } = await serveEmulator());
   browser = await launchChromium();
 });
@@ -67,12 +65,36 @@ async function game(name, files = {}) {
   return open(browser, base, name);
 }
 
-// Which of the desktop's frames a screen's rows come from: [newest, oldest]
-// when the rows above row k come from one frame and those below it from an
-// older one (the screen was refreshed while the next frame was being copied
-// to it, row k then: nothing waits for the refresh), newest = oldest for a
-// whole frame; else null.
-function framesOf(rgba) {
+// The screens a refresh may show, row by row: a whole black one, each notice
+// on black, and the desktop's frames 1 to FRAMES.
+const NOTICES = [['Loading...', [255, 0, 0]], ['Snap Shot Saved.', [255, 255, 255]]];
+const screensWithRow = new Map(); // `${y} ${sha1 of row y's BGR bytes}` -> the screens with that row
+function addRow(y, bgr, screen) {
+  const key = `${y} ${rowHash(bgr)}`;
+  screensWithRow.set(key, [...(screensWithRow.get(key) || []), screen]);
+}
+async function addNotices() {
+  const black = Buffer.alloc(ROW);
+  for (let y = 0; y < H; ++y)
+    addRow(y, black, 'black');
+  for (const [text, [r, g, b]] of NOTICES) {
+    const ink = await noticeInk(path.join(release, 'font.kvf'), text, W);
+    for (let y = 0; y < H; ++y) {
+      const row = Buffer.alloc(ROW);
+      for (let x = 0; x < W; ++x)
+        if (ink.has(y * W + x))
+          row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
+      addRow(y, row, text);
+    }
+  }
+}
+
+// What a refresh shows: 'black', a notice, 'frame N' (the desktop's), or,
+// when it came while the next screen was being copied (nothing waits for the
+// refresh), 'A over B': the rows above the copy's row from the new screen A,
+// those below from the old B; 'something else' for anything else. Where rows
+// fit several screens, black wins, then a notice, then the latest frame.
+function what(rgba) {
   const row = Buffer.alloc(ROW);
   const sets = [];
   for (let y = 0; y < H; ++y) {
@@ -80,56 +102,30 @@ function framesOf(rgba) {
       const at = 4 * (y * W + x);
       row[3 * x] = rgba[at + 2], row[3 * x + 1] = rgba[at + 1], row[3 * x + 2] = rgba[at];
     }
-    sets.push(new Set(framesWithRow.get(`${y} ${rowHash(row)}`) || []));
+    sets.push(new Set(screensWithRow.get(`${y} ${rowHash(row)}`) || []));
   }
   const common = (from, to) => {
-    let frames = [...sets[from]];
+    let screens = [...sets[from]];
     for (let y = from + 1; y < to; ++y)
-      frames = frames.filter((n) => sets[y].has(n));
-    return frames;
+      screens = screens.filter((screen) => sets[y].has(screen));
+    return screens;
+  };
+  const name = (screens) => {
+    const frames = screens.filter((screen) => typeof screen === 'number');
+    return screens.find((screen) => screen === 'black') || screens.find((screen) => typeof screen === 'string') ||
+      `frame ${Math.max(...frames)}`;
   };
   for (let k = H; k > 0; --k) {
     const above = common(0, k);
     if (!above.length)
       continue;
     if (k === H)
-      return [Math.max(...above), Math.max(...above)];
+      return name(above);
     // Row k may be the one the copy was in, half new and half old.
-    const below = [common(k, H), common(k + 1, H)].find((frames) => frames.length) || [];
-    return below.length ? [Math.max(...above), Math.max(...below)] : null;
+    const below = [common(k, H), common(k + 1, H)].find((screens) => screens.length);
+    return below ? `${name(above)} over ${name(below)}` : 'something else';
   }
-  return null;
-}
-
-const notices = new Map(); // text -> its ink
-async function ink(text) {
-  if (!notices.has(text))
-    notices.set(text, await noticeInk(path.join(release, 'font.kvf'), text, W));
-  return notices.get(text);
-}
-
-// What a screen shows: 'black', a notice's text when it is exactly that text
-// in its colour on black, 'frame N' for the desktop's frame N, or 'something else'.
-async function what(rgba) {
-  let black = true;
-  for (let i = 0; i < rgba.length && black; i += 4)
-    black = rgba[i] === 0 && rgba[i + 1] === 0 && rgba[i + 2] === 0;
-  if (black)
-    return 'black';
-  for (const [text, colour] of [['Loading...', [255, 0, 0]], ['Snap Shot Saved.', [255, 255, 255]]]) {
-    const inked = await ink(text);
-    let same = true;
-    for (let p = 0; p < W * H && same; ++p) {
-      const want = inked.has(p) ? colour : [0, 0, 0];
-      same = rgba[4 * p] === want[0] && rgba[4 * p + 1] === want[1] && rgba[4 * p + 2] === want[2];
-    }
-    if (same)
-      return text;
-  }
-  const frames = framesOf(rgba);
-  if (!frames)
-    return 'something else';
-  return frames[0] === frames[1] ? `frame ${frames[0]}` : `frame ${frames[0]} over ${frames[1]}`;
+  return 'something else';
 }
 
 // Steps the paused emulator one refresh at a time, until done(kind, screen)
@@ -138,7 +134,7 @@ async function stepUntil(run, awaited, seconds, done) {
   const seen = [];
   await until(awaited, seconds * 1000, async () => {
     const screen = await run.step();
-    const kind = screen ? await what(screen) : 'no screen yet';
+    const kind = screen ? what(screen) : 'no screen yet';
     if (seen.at(-1) !== kind)
       seen.push(kind);
     return done(kind, screen);
@@ -147,9 +143,13 @@ async function stepUntil(run, awaited, seconds, done) {
 }
 
 
-// The newest frame a screen shows, and the oldest.
-const frameNumber = (kind) => (kind.startsWith('frame ') ? Number(kind.split(' ')[1]) : null);
-const oldestFrame = (kind) => (kind.startsWith('frame ') ? Number(kind.split(' ').at(-1)) : null);
+// The frame a screen shows, the newer when it is torn between two; null when
+// it shows no frame, or a part of one over or under something else.
+const frameNumber = (kind) => {
+  const frames = kind.split(' over ').map((part) => (/^frame \d+$/.test(part) ? Number(part.slice(6)) : null));
+  return frames.every((n) => n !== null) ? frames[0] : null;
+};
+const oldestFrame = (kind) => (frameNumber(kind) === null ? null : Number(kind.split(' ').at(-1)));
 const text = (data) => (data ? data.toString('latin1') : '');
 
 // A game started and paused before its first refresh.
@@ -171,58 +171,76 @@ async function throughStart(run) {
   });
 }
 
+// The screens of a start, through throughStart: black, then "Loading..."
+// when there is a font, then the desktop's frames when the start goes on.
+function checkStart(seen, { notice, runs }) {
+  const has = (part) => seen.some((kind) => kind.split(' over ').includes(part));
+  const why = `the screens seen: ${seen.join(', ')}`;
+  assert.ok(!has('something else') && !has('Snap Shot Saved.'), why);
+  assert.equal(seen.includes('Loading...'), notice, why);
+  assert.equal(has('Loading...'), notice, why);
+  assert.equal(frameNumber(seen.at(-1)) !== null, runs, why);
+}
+
 test('four pictures alike: "Loading...", then the desktop\'s frames; Square saves them byte for byte', async (t) => {
   const run = await started('four-alike');
   try {
     let last; // the last frame shown
     await t.test('"Loading..." in red on black, then one desktop frame after another', async () => {
       const seen = await throughStart(run);
-      assert.deepEqual(seen.slice(0, -1).filter((kind) => kind !== 'no screen yet' && kind !== 'black'), ['Loading...'],
-        `the screens seen: ${seen.join(', ')}`);
+      checkStart(seen, { notice: true, runs: true });
       last = frameNumber(seen.at(-1));
-      assert.ok(last, `the first screen of the effect is none of the desktop's frames 1 to ${FRAMES}`);
       let refreshes = 0;
       const more = await stepUntil(run, 'ten more refreshes', STEPS, () => ++refreshes === 10);
       for (const kind of more) {
         assert.ok(oldestFrame(kind) >= last, `after frame ${last}: ${more.join(', ')}`);
         last = frameNumber(kind);
       }
-      console.log(seen.join(', ') + ', ' + more.join(', '));
+      t.diagnostic(`the screens seen: ${seen.join(', ')}, ${more.join(', ')}`);
     });
 
-    await t.test('Square: omss1.bmp is the frame of its pass, "Snap Shot Saved." shows, then the next frames', async () => {
-      await run.press(BUTTON.square);
-      let file;
-      const seen = await stepUntil(run, 'omss1.bmp and the effect after it', STEPS, async (kind) => {
-        file = await run.file('omss1.bmp');
-        return file?.length >= 391734 && oldestFrame(kind) > frameOf.get(sha(file));
-      });
-      console.log(seen.join(', '));
-      await run.release(BUTTON.square);
-      const n = frameOf.get(sha(file));
-      assert.ok(n, `omss1.bmp (${file.length} bytes, its header ${file.subarray(0, 54).equals(bmpHeader) ? '' : 'not '}` +
-        `the desktop's) is none of the desktop's frames 1 to ${FRAMES}`);
-      assert.ok(seen.includes('Snap Shot Saved.'), `the screens seen: ${seen.join(', ')}`);
-      const before = seen.slice(0, seen.indexOf('Snap Shot Saved.')).map(frameNumber);
-      const after = seen.slice(seen.indexOf('Snap Shot Saved.') + 1).map(oldestFrame);
-      assert.ok([...before, ...after].every((m) => m !== null), `the screens seen: ${seen.join(', ')}`);
-      assert.ok(before.every((m) => m < n) && after.every((m) => m > n),
-        `omss1.bmp is frame ${n}; the screens seen: ${seen.join(', ')}`);
-      last = after.at(-1);
+    // The confirmation is on the screen from its copy to the next frame's,
+    // about 15 ms of the handheld's time here, so a refresh (every 16.7 ms)
+    // may miss it: Square is pressed again, up to five times, until one shows it.
+    let shots = 0, shown = 0;
+    await t.test('Square: each omssN.bmp the frame of its pass byte for byte; "Snap Shot Saved." shows', async () => {
+      while (shots < 5 && !shown) {
+        const name = `omss${++shots}.bmp`;
+        await run.press(BUTTON.square);
+        let file, n;
+        const seen = await stepUntil(run, `${name} and the frames after it`, STEPS, async (kind) => {
+          file = await run.file(name);
+          n = file?.length >= 391734 ? frameOf.get(sha(file)) : undefined;
+          return file?.length >= 391734 && (!n || oldestFrame(kind) > n);
+        });
+        await run.release(BUTTON.square);
+        assert.ok(n, `${name} (${file.length} bytes, its header ${file.subarray(0, 54).equals(bmpHeader) ? '' : 'not '}` +
+          `the desktop's) is none of the desktop's frames 1 to ${FRAMES}`);
+        const notice = seen.map((kind) => kind.includes('Snap Shot Saved.'));
+        const first = notice.indexOf(true), last = notice.lastIndexOf(true);
+        const framesBefore = seen.slice(0, first < 0 ? seen.length - 1 : first).map(frameNumber);
+        const framesAfter = first < 0 ? [] : seen.slice(last + 1).map(oldestFrame);
+        assert.ok(framesBefore.every((m) => m !== null && m < n) && framesAfter.every((m) => m !== null && m > n),
+          `${name} is frame ${n}; the screens seen: ${seen.join(', ')}`);
+        shown += seen.includes('Snap Shot Saved.') ? 1 : 0;
+        t.diagnostic(`${name}: frame ${n}; the screens seen: ${seen.join(', ')}`);
+      }
+      assert.ok(shown, `"Snap Shot Saved." on none of the refreshes after ${shots} presses`);
     });
 
-    await t.test('the frame rate, and omss2.bmp while it runs freely', async () => {
+    await t.test('the frame rate, and a snapshot while it runs freely', async () => {
       // Refreshes and frames while the emulator runs as fast as it can.
-      const from = { n: frameNumber(await what(await run.step())), vblanks: await run.vblanks(), at: Date.now() };
+      const from = { n: frameNumber(what(await run.step())), vblanks: await run.vblanks(), at: Date.now() };
       await run.resume();
       await until(`${FREE_RUN} s`, FREE_RUN * 2000, () => Date.now() - from.at >= FREE_RUN * 1000);
       await run.press(BUTTON.square);
       let file;
-      await until('omss2.bmp', STEPS * 1000, async () => (file = await run.file('omss2.bmp'))?.length >= 391734,
+      const name = `omss${shots + 1}.bmp`;
+      await until(name, STEPS * 1000, async () => (file = await run.file(name))?.length >= 391734,
         { describe: () => `${file?.length} bytes` });
       const to = { n: frameOf.get(sha(file)), vblanks: await run.vblanks(), at: Date.now() };
       await run.release(BUTTON.square);
-      assert.ok(to.n > from.n, `omss2.bmp is ${to.n ? `frame ${to.n}` : 'none of the desktop\'s frames'}, after frame ${from.n}`);
+      assert.ok(to.n > from.n, `${name} is ${to.n ? `frame ${to.n}` : 'none of the desktop\'s frames'}, after frame ${from.n}`);
       const seconds = (to.at - from.at) / 1000, emulated = (to.vblanks - from.vblanks) / 59.94;
       const report = `frames ${from.n} to ${to.n} in ${seconds.toFixed(1)} s: ${((to.n - from.n) / seconds).toFixed(1)} ` +
         `frames a second here, ${((to.n - from.n) / emulated).toFixed(1)} a second of the handheld's time ` +
@@ -260,7 +278,7 @@ test('Triangle, Circle and Cross turn the drift to red, green and blue', async (
     let screen = null;
     await until('the first frame', START * 1000, async () => {
       screen = await run.step();
-      return screen && !screen.subarray(0, 12).every((v, i) => i % 4 === 3 || v === 0) && (await what(screen)) !== 'Loading...';
+      return screen && !screen.subarray(0, 12).every((v, i) => i % 4 === 3 || v === 0) && what(screen) !== 'Loading...';
     }, { every: 0 });
     const names = ['red', 'green', 'blue'];
     for (const [button, towards] of [[null, 0], ['circle', 1], ['cross', 2], ['triangle', 0]]) {
@@ -300,10 +318,7 @@ for (const { name, files, notice, runs, stderr } of [
     const run = await started(name.replace(/\W+/g, '-'),
       Object.fromEntries(Object.entries(files).map(([file, data]) => [file, data && data()])));
     try {
-      const seen = await throughStart(run);
-      const before = seen.filter((kind) => kind !== 'no screen yet' && kind !== 'black' && frameNumber(kind) === null);
-      assert.deepEqual(before, notice ? ['Loading...'] : [], `the screens seen: ${seen.join(', ')}`);
-      assert.equal(frameNumber(seen.at(-1)) !== null, runs, `the screens seen: ${seen.join(', ')}`);
+      checkStart(await throughStart(run), { notice, runs });
       await run.resume();
       // The message is written at once; an empty stderr.txt stays until the end.
       let now;

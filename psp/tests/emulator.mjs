@@ -3,7 +3,7 @@
 // made here, which puts its files where a memory stick holds them
 // (PSP/GAME/omss/); the emulator's site is served from psp/node_modules on
 // 127.0.0.1 with the isolation headers its threads need.
-import { accessSync, constants, promises as fs, realpathSync } from 'node:fs';
+import { promises as fs, realpathSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -160,24 +160,9 @@ export async function serveEmulator() {
   return { server, games, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
-function chromiumPath() {
-  if (process.env.OMSS_CHROMIUM)
-    return process.env.OMSS_CHROMIUM;
-  for (const folder of (process.env.PATH || '').split(':')) {
-    const candidate = path.join(folder || '.', 'chromium');
-    try {
-      accessSync(candidate, constants.X_OK);
-      return candidate;
-    } catch {
-      // not in this folder
-    }
-  }
-  throw new Error('no chromium on PATH (apt-get install chromium, or set OMSS_CHROMIUM)');
-}
-
 export function launchChromium() {
   return chromium.launch({
-    executablePath: chromiumPath(),
+    executablePath: process.env.OMSS_CHROMIUM || '/usr/bin/chromium', // Debian's
     // WebGL2 through SwiftShader, which the core draws with; without the
     // networking flags chromium tries to reach services this machine can't.
     args: ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',

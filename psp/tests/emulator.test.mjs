@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { bmp, desktopFrames, noticeInk, release } from './desktop.mjs';
+import { desktopFrames, noticeInk, release } from './desktop.mjs';
 import { BUTTON, GAME_FOLDER, H, W, launchChromium, open, serveEmulator, until, unzip, zip } from './emulator.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -261,8 +261,9 @@ test('Triangle, Circle and Cross turn the drift to red, green and blue', async (
   black.fill(0, black.readUInt32LE(10));
   const run = await started('four-black', { 'img1.bmp': black, 'img2.bmp': black, 'img3.bmp': black, 'img4.bmp': black });
   try {
-    // The step between two screens in the top-left 32 x 32, all one colour:
-    // [steps, channel] when it is n steps towards one channel, else null.
+    // Where the top-left 32 x 32 went between two screens, each all one
+    // colour there: the channel it moved n steps towards (n up in it, n down
+    // in the others), else null.
     const colourAt = (screen) => [0, 1, 2].map((c) => screen[c]);
     const drift = (a, b) => {
       for (let y = 0; y < 32; ++y)
@@ -314,7 +315,8 @@ for (const { name, files, notice, runs, stderr } of [
   { name: 'an img2.bmp cut short', files: { 'img2.bmp': () => picture.subarray(0, 100000) }, notice: true, runs: false,
     stderr: /^omss: couldn't load img2\.bmp: the file is cut short at 100000 of the 391734 bytes its header gives\n$/ },
 ]) {
-  test(`${name}: ${notice ? '"Loading..."' : 'no notice'}, ${runs ? 'the effect' : 'the start stops'}, stderr.txt says so`, async () => {
+  test(`${name}: ${notice ? '"Loading..."' : 'no notice'}, ${runs ? 'the effect' : 'the start stops'}, ` +
+    `${stderr.test('') ? 'nothing in stderr.txt' : 'stderr.txt says why'}`, async () => {
     const run = await started(name.replace(/\W+/g, '-'),
       Object.fromEntries(Object.entries(files).map(([file, data]) => [file, data && data()])));
     try {

@@ -3,13 +3,16 @@
 # runs the tests of every stage in turn, or of the stages named; each stage
 # builds with a preset of CMakePresets.json, in a folder of its own.
 # test.sh --list names the stages. OMSS_JOBS=N builds and tests N at a time
-# (every core unless given).
+# (every core unless given). test.sh quick, the loop while working, is only
+# run when named.
 set -eu
 cd "$(dirname "$0")"
 
 stages="classic compat asan mipsel web psp"
+named_only="quick"
 describe() {
     case $1 in
+    quick) echo "the unit tests and the first case of each exhaustive table, in the test preset's build/ (docs/testing.md)" ;;
     classic) echo "the test preset (build/, g++) on Debian's classic SDL 1.2" ;;
     compat) echo "the same binaries on Debian's SDL-2-based SDL 1.2, unpacked into build-compat/" ;;
     asan) echo "the asan preset (build-asan/, clang): AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers' seeds" ;;
@@ -19,14 +22,14 @@ describe() {
     esac
 }
 usage() {
-    echo "usage: test.sh [--list] [STAGE...]   (stages: $stages)"
+    echo "usage: test.sh [--list] [STAGE...]   (stages: $stages; named only: $named_only)"
 }
 case "${1:-}" in
---list) for s in $stages; do printf '%-8s %s\n' "$s" "$(describe "$s")"; done; exit 0 ;;
+--list) for s in $stages $named_only; do printf '%-8s %s\n' "$s" "$(describe "$s")"; done; exit 0 ;;
 -h | --help) usage; exit 0 ;;
 esac
 for s in "$@"; do
-    case " $stages " in
+    case " $stages $named_only " in
     *" $s "*) ;;
     *) echo "test.sh: there is no stage \"$s\"" >&2; usage >&2; exit 2 ;;
     esac
@@ -42,6 +45,10 @@ build() { # PRESET
 for stage do
     echo "test.sh: $stage, $(describe "$stage")"
     case $stage in
+    quick)
+        build test
+        ctest --preset test --parallel "$jobs" --no-tests=error -L '^(unit|quick)$'
+        ;;
     classic)
         build test
         OMSS_EXPECT_SDL=1.2.15 ctest --preset test --parallel "$jobs"

@@ -1,15 +1,14 @@
 // frame_rate.cpp: the desktop program, built from its own start-up with its
-// pacing, counted: the start-up's observer of the passes (loop.h) times them
-// from the first one on, and after OMSS_SECONDS seconds (5) the run is ended
-// with a quit and prints its frames a second and the processor time it used
-// in that while, all its threads, as a share of one core.
+// pacing, counted: the passes are timed from the first one on, and after
+// OMSS_SECONDS seconds (5) the run is asked to end (loop.h) and prints its
+// frames a second and the processor time it used in that while, all its
+// threads, as a share of one core.
 #include "loop.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 namespace {
@@ -44,13 +43,27 @@ void count_pass()
         over = true;
         std::printf("%.1f frames a second, processor %.0f %% of one core\n", passes / elapsed,
                     100.0 * (processor_seconds() - start_processor) / elapsed);
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        request_quit();
     }
 }
 
-// Before main: the start-up is the program's own.
-[[maybe_unused]] const bool observed = (set_pass_observer(count_pass), true);
-
 } // namespace
+
+// Each pass of the effect's loop polls once, through the start-up's hook
+// (hooks.cpp), which passes the poll on to SDL's by this name: the program's
+// own definition takes it ahead of the library's, counts the pass and calls
+// the library's. NOTE: hidden, so that SDL's calls of its own (SDL_EventState
+// flushes the queue with it) stay SDL's and uncounted; SDL.h, which declares
+// it visible, is left out for that.
+union SDL_Event;
+extern "C" __attribute__((visibility("hidden"))) int SDL_PollEvent(SDL_Event *event)
+{
+    using Poll = int (*)(SDL_Event *);
+    static const Poll sdl_poll = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    if (!sdl_poll) {
+        std::fprintf(stderr, "frame_rate: SDL_PollEvent not found: %s\n", dlerror());
+        std::exit(1);
+    }
+    count_pass();
+    return sdl_poll(event);
+}

@@ -137,7 +137,23 @@ bool plain_file(const char *name, bool *missing)
         return false;
     }
 #else
-    (void)name;
+    // The handheld's C library tells no file's kind: a name that doesn't open
+    // for reading is missing or unreadable, by the system's reason.
+    errno = 0;
+    std::FILE *file = std::fopen(name, "rb");
+    if (!file) {
+        const int error = errno ? errno : EIO;
+        if (error == ENOENT) {
+            if (missing)
+                *missing = true;
+            set_error("couldn't load %s: there is no such file in %s, the working directory, where it is read from",
+                      name, working_directory());
+        } else {
+            set_error("couldn't load %s: %s", name, reason(error));
+        }
+        return false;
+    }
+    std::fclose(file);
 #endif
     return true;
 }

@@ -39,7 +39,6 @@ int __wrap_SDL_PollEvent(SDL_Event *event)
     if (!enter_snapshot_folder()) // folders.cpp: at the first pass, everything read
         request_quit();           // a failed start, which main() reports
     warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown
-    observe_pass();               // loop.cpp: the frame-rate benchmark's count
     drift_pass();                 // drift.cpp: a press when a change is due
     if (quit_requested()) {       // loop.cpp: a signal, the host window gone, or the failed start
         if (event) {

@@ -1,5 +1,4 @@
-// loop.cpp: the signals and the other ways a run is asked to end, and the
-// observer of the passes.
+// loop.cpp: the signals and the other ways a run is asked to end.
 #include "loop.h"
 
 #include <csignal>
@@ -7,7 +6,6 @@
 namespace {
 
 volatile std::sig_atomic_t quit_asked; // by a signal, the host window going or a failed start
-void (*pass_observer)();
 
 extern "C" void on_signal(int)
 {
@@ -34,15 +32,4 @@ void install_signal_handlers()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-void set_pass_observer(void (*observer)())
-{
-    pass_observer = observer;
-}
-
-void observe_pass()
-{
-    if (pass_observer)
-        pass_observer();
 }

@@ -18,10 +18,4 @@ bool quit_requested();
 // Call before SDL_Init: SDL keeps a handler that is there already.
 void install_signal_handlers();
 
-// A function called at the start of every pass (for the frame-rate benchmark).
-void set_pass_observer(void (*observer)());
-
-// Calls the observer, if there is one; at the start of every pass.
-void observe_pass();
-
 #endif

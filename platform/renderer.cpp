@@ -67,17 +67,16 @@ bool hardware_gl()
 
 } // namespace
 
-bool choose_sdl2_renderer()
+void choose_sdl2_renderer()
 {
     if (!sdl2_based() || value_of("SDL_RENDER_DRIVER") || value_of("SDL_FRAMEBUFFER_ACCELERATION"))
-        return false;
+        return;
     const char *vsync = value_of("SDL12COMPAT_SYNC_TO_VBLANK");
     if (vsync && std::strcmp(vsync, "0") != 0)
-        return false; // software presents at once: the display's refresh is OpenGL's
+        return; // software presents at once: the display's refresh is OpenGL's
     const char *driver = value_of("SDL_VIDEODRIVER");
     if ((driver && std::strcmp(driver, "x11") != 0) || !value_of("DISPLAY") || hardware_gl())
-        return false;
+        return;
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    return true;
 }

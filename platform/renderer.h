@@ -12,7 +12,7 @@
 #define RENDERER_H
 
 // Sets SDL_RENDER_DRIVER=software and SDL_FRAMEBUFFER_ACCELERATION=0 where
-// that helps; before SDL_Init. Returns whether it did.
-bool choose_sdl2_renderer();
+// that helps; before SDL_Init.
+void choose_sdl2_renderer();
 
 #endif

@@ -47,6 +47,7 @@
         function 0x0E20F177, sceDisplaySetMode
         function 0x289D82FE, sceDisplaySetFrameBuf
         function 0x984C27E7, sceDisplayWaitVblankStart
+        function 0x9C6EAAD7, sceDisplayGetVcount
         end sceDisplay
 
         library sceCtrl, 0x40010000

@@ -770,14 +770,16 @@ extern "C" int vprintf(const char *f, va_list args)
 namespace {
 
 uint32_t state[34];
-int where;
+int where, older = 3, recent = 31; // the ring's slots of r[i], r[i - 31] and r[i - 3]
 
 uint32_t next_word()
 {
-    // r[i] = r[i - 31] + r[i - 3], kept in a ring of 34
-    const uint32_t word = state[(where + 34 - 31) % 34] + state[(where + 34 - 3) % 34];
+    const uint32_t word = state[older] + state[recent];
     state[where] = word;
-    where = (where + 1) % 34;
+    // NOTE: no division: Init draws some 400,000 numbers
+    where = where == 33 ? 0 : where + 1;
+    older = older == 33 ? 0 : older + 1;
+    recent = recent == 33 ? 0 : recent + 1;
     return word;
 }
 
@@ -797,7 +799,7 @@ extern "C" void srand(unsigned seed)
     }
     for (int i = 31; i < 34; ++i)
         state[i] = state[i - 31];
-    where = 0;
+    where = 0, older = 3, recent = 31;
     for (int i = 34; i < 344; ++i)
         next_word();
 }

@@ -91,6 +91,8 @@ constexpr int NOT_HERE = static_cast<int>(0x80020001u);
 
 int sceDisplaySetMode(int, int, int) { return NOT_HERE; }
 int sceDisplaySetFrameBuf(void *, int, int, int) { return NOT_HERE; }
+int sceDisplayGetVcount() { return 0; }
+int sceDisplayWaitVblankStart() { return NOT_HERE; }
 int sceCtrlSetSamplingCycle(int) { return NOT_HERE; }
 int sceCtrlSetSamplingMode(int) { return NOT_HERE; }
 int sceCtrlPeekBufferPositive(PadData *, int) { return NOT_HERE; }

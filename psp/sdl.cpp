@@ -3,7 +3,8 @@
 // softsdl's. The screen is a 480 x 272 software surface, 32 bits with red in
 // the lowest byte and rows 2,048 bytes apart, as the display's own buffer;
 // it reaches the display only through SDL_UpdateRect, which copies it into
-// that buffer. The controller is joystick 0: its buttons are numbered 0
+// one of three buffers in video memory and has the display show that one
+// from its next refresh on, so that no refresh shows two frames. The controller is joystick 0: its buttons are numbered 0
 // Triangle, 1 Circle, 2 Cross, 3 Square, 4 L, 5 R, 6 Down, 7 Left, 8 Up,
 // 9 Right, 10 Select, 11 Start, 12 Home, 13 Hold, and its stick is axes 0
 // (across) and 1 (up and down). Nothing ever sends SDL_QUIT: the Home menu's
@@ -19,9 +20,12 @@ namespace {
 constexpr int WIDTH = 480, HEIGHT = 272;
 constexpr int BUFFER_WIDTH = 512; // pixels from one row to the next, on the display as in the surface
 constexpr int FORMAT_8888 = 3, AT_NEXT_VBLANK = 1, LCD = 0;
-// The display's buffer: the start of video memory, seen past the cache so
-// that what is written there reaches the display at once.
+// The display's buffers, one after another from the start of video memory,
+// written through the view past the cache so that what is written there
+// reaches the display.
 constexpr uintptr_t VIDEO = 0x04000000, UNCACHED = 0x40000000;
+constexpr int BUFFERS = 3;
+constexpr uintptr_t BUFFER_BYTES = BUFFER_WIDTH * HEIGHT * 4;
 constexpr int SAMPLE_PER_VBLANK = 0, ANALOG = 1;
 
 // The bit of each SDL button number in the controller's state.
@@ -42,9 +46,34 @@ constexpr int QUEUE = 64;
 SDL_Event queue[QUEUE];
 int queued, next_out;
 
-uint32_t *display()
+// The buffers' turns: shown[k] is the display's refresh count just after
+// buffer k was last handed to the display, last the one handed last.
+uint32_t shown[BUFFERS];
+int last;
+
+uint32_t *buffer(int k)
 {
-    return reinterpret_cast<uint32_t *>(VIDEO | UNCACHED);
+    return reinterpret_cast<uint32_t *>((VIDEO + BUFFER_BYTES * static_cast<uintptr_t>(k)) | UNCACHED);
+}
+
+// The next buffer in turn, once the display can no longer be showing it:
+// it shows, from each refresh on, the buffer handed to it last before that
+// refresh, so the one after the last is free once a refresh has come since
+// the one before the last was handed over. Waits for a refresh if none has.
+int free_buffer()
+{
+    const int next = (last + 1) % BUFFERS, before_last = (last + BUFFERS - 1) % BUFFERS;
+    if (static_cast<uint32_t>(sceDisplayGetVcount()) == shown[before_last])
+        sceDisplayWaitVblankStart();
+    return next;
+}
+
+void hand_over(int k)
+{
+    sceDisplaySetFrameBuf(reinterpret_cast<void *>(VIDEO + BUFFER_BYTES * static_cast<uintptr_t>(k)), BUFFER_WIDTH,
+                          FORMAT_8888, AT_NEXT_VBLANK);
+    shown[k] = static_cast<uint32_t>(sceDisplayGetVcount());
+    last = k;
 }
 
 void push(const SDL_Event &event)
@@ -125,9 +154,12 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32)
                                         BUFFER_WIDTH * 4);
     if (!made)
         return nullptr;
-    std::memset(display(), 0, sizeof screen_pixels);
+    for (int k = 0; k < BUFFERS; ++k)
+        std::memset(buffer(k), 0, BUFFER_BYTES);
     sceDisplaySetMode(LCD, WIDTH, HEIGHT);
-    sceDisplaySetFrameBuf(reinterpret_cast<void *>(VIDEO), BUFFER_WIDTH, FORMAT_8888, AT_NEXT_VBLANK);
+    hand_over(0);
+    for (int k = 1; k < BUFFERS; ++k) // as if handed over long ago
+        shown[k] = shown[0] - 2;
     softsdl_screen = made;
     return made;
 }
@@ -137,8 +169,10 @@ extern "C" SDL_Surface *SDL_GetVideoSurface(void)
     return softsdl_screen;
 }
 
-// Copies the rectangle (all of the screen for 0, 0, 0, 0) to the display; one
-// that reaches past the screen is left out, as SDL does.
+// Shows the rectangle (all of the screen for 0, 0, 0, 0) from the display's
+// next refresh on: the next buffer gets what the last one had and the
+// rectangle of the screen on top. One that reaches past the screen is left
+// out, as SDL does.
 extern "C" void SDL_UpdateRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
     if (!surface || surface != softsdl_screen)
@@ -147,11 +181,15 @@ extern "C" void SDL_UpdateRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 
         w = WIDTH, h = HEIGHT;
     if (x < 0 || y < 0 || x + static_cast<int64_t>(w) > WIDTH || y + static_cast<int64_t>(h) > HEIGHT)
         return;
-    uint32_t *to = display();
+    const int k = free_buffer();
+    uint32_t *to = buffer(k);
+    if (w != WIDTH || h != HEIGHT)
+        std::memcpy(to, buffer(last), BUFFER_BYTES);
     for (Uint32 row = 0; row < h; ++row) {
         const size_t at = static_cast<size_t>(y + static_cast<Sint32>(row)) * BUFFER_WIDTH + static_cast<size_t>(x);
         std::memcpy(to + at, &screen_pixels[0][0] + at, w * 4);
     }
+    hand_over(k);
 }
 
 extern "C" int SDL_SaveBMP_RW(SDL_Surface *surface, SDL_RWops *dst, int freedst)

@@ -11,6 +11,7 @@ extern "C" {
 int sceDisplaySetMode(int mode, int width, int height);
 int sceDisplaySetFrameBuf(void *top, int width, int format, int sync);
 int sceDisplayWaitVblankStart();
+int sceDisplayGetVcount(); // the refreshes since start
 
 // The controller's state: buttons as bits, and the stick at lx, ly (128 at rest).
 struct PadData {

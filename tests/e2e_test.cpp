@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -117,6 +118,12 @@ struct StartFailure {
     Options options;
     const char *error; // what SDL's error then says
 };
+// By name, in GoogleTest's output and so in CTest's names of the cases, which
+// would otherwise hold the bytes, pointers and all.
+void PrintTo(const StartFailure &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class FailedStart : public Session, public testing::WithParamInterface<StartFailure> {};
 

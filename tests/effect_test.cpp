@@ -15,15 +15,6 @@
 #include <random>
 #include <vector>
 
-// Init seeds rand() from the clock; a fixed clock makes its draws repeatable.
-static constexpr time_t FIXED_TIME = 1234567;
-extern "C" time_t __wrap_time(time_t *t)
-{
-    if (t)
-        *t = FIXED_TIME;
-    return FIXED_TIME;
-}
-
 namespace {
 
 using reference::Image;
@@ -330,7 +321,7 @@ TEST_F(EffectTest, InitDrawsOneRandomPerComponentInOrderAsTheReferenceDoes)
     const int next = std::rand();
 
     static Image expected;
-    std::srand(static_cast<unsigned>(FIXED_TIME));
+    std::srand(static_cast<unsigned>(std::time(nullptr))); // the fixed clock's (fixed_clock.h), as Init's
     reference::Init(expected, img);
     EXPECT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0);
     EXPECT_EQ(std::rand(), next) << "Init drew a different number of values";

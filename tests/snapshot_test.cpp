@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sys/stat.h>
 #include <set>
 #include <string>
@@ -147,6 +148,11 @@ struct NumberingCase {
     int presses;
     std::set<std::string> made;
 };
+// By name, as for StartFailure (e2e_test.cpp).
+void PrintTo(const NumberingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 std::vector<std::string> hundred()
 {
@@ -205,6 +211,10 @@ struct InTheWay {
     const char *name;
     void (*make)(); // something at omss1.bmp
 };
+void PrintTo(const InTheWay &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 // What is at a name, as far as the run could change it.
 std::string state_of(const std::string &name)
@@ -273,6 +283,10 @@ struct FailureCase {
     bool folder_removed;
     const char *reason; // in both lines on stderr
 };
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class FailedSnapshot : public Snapshots, public testing::WithParamInterface<FailureCase> {};
 

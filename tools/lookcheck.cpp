@@ -20,6 +20,7 @@
 //              levels a frame and has neighbours within 12 levels; with
 //              --flashes, unless no second has more than three flashes
 #include "effect.h"
+#include "fixed_clock.h"
 #include "flashes.h"
 #include "new_file.h"
 
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace {
-
-time_t seed = 1; // what the wrapped clock says
 
 // The cells the smoothing writes; the columns right of them and the bottom row
 // only ever have pictures added, so they stay grainy whatever the pictures.
@@ -188,14 +187,6 @@ bool flash_figures(long frames, long seed_value)
 
 } // namespace
 
-// Init seeds the generator from the clock: here the clock says the seed.
-extern "C" time_t __wrap_time(time_t *t)
-{
-    if (t)
-        *t = seed;
-    return seed;
-}
-
 int main(int argc, char *argv[])
 {
     long frames = 180, seed_value = 1;
@@ -221,7 +212,7 @@ int main(int argc, char *argv[])
                      flag == "-f" || flag == "-s" ? "needs a value" : "is not an option");
         return usage(stderr, 2);
     }
-    seed = static_cast<time_t>(seed_value);
+    set_fixed_time(static_cast<time_t>(seed_value)); // the clock Init seeds the generator from
 
     if (!Init()) { // SDL's error says which picture it could not use, and why
         std::fprintf(stderr, "lookcheck: %s\n", SDL_GetError());

@@ -11,6 +11,7 @@
 // and frames an earlier, longer recording left in FOLDER are removed, so the
 // folder holds this recording alone.
 #include "effect.h"
+#include "fixed_clock.h"
 #include "new_file.h"
 
 #include <cerrno>
@@ -24,8 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-time_t seed = 1;
 
 constexpr const char *USAGE =
     "usage: recorder [-f FRAMES] [-e EVERY] [-s SEED] [-d DRIFTS] [--] FOLDER\n"
@@ -70,14 +69,6 @@ int remove_older_frames(const std::string &folder, int written)
 }
 
 } // namespace
-
-// Init seeds the generator from the clock: here the clock says the seed.
-extern "C" time_t __wrap_time(time_t *t)
-{
-    if (t)
-        *t = seed;
-    return seed;
-}
 
 int main(int argc, char *argv[])
 {
@@ -131,7 +122,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "recorder: no folder %s\n", folder.c_str());
         return 1;
     }
-    seed = static_cast<time_t>(seed_value);
+    set_fixed_time(static_cast<time_t>(seed_value)); // the clock Init seeds the generator from
 
     if (!Init()) { // SDL's error says which picture it could not use, and why
         std::fprintf(stderr, "recorder: %s\n", SDL_GetError());

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -36,6 +37,53 @@ void push(const SDL_Event &event)
     SDL_PushEvent(&copy);
 }
 
+// The page's presses wait here, not in SDL's queue, which has no bound: the
+// effect takes one event a pass, so presses that come faster would wait ever
+// longer for their turn (a drift press 32.6 s late after 1,000 presses in
+// 0.8 s). Only the newest HELD are kept, the oldest dropped, and one goes to
+// SDL's queue between two frames once the last one there has been taken, so
+// a press acts within a frame or two of the last. An end asked for comes
+// ahead of them all.
+constexpr int HELD = 2; // a press and its release
+SDL_Event held[HELD];
+int held_count;
+bool quit_asked;
+
+void drop_oldest()
+{
+    std::memmove(&held[0], &held[1], (HELD - 1) * sizeof held[0]);
+    --held_count;
+}
+
+void hold(const SDL_Event &event)
+{
+    if (held_count == HELD)
+        drop_oldest();
+    held[held_count++] = event;
+}
+
+void drop_input()
+{
+    held_count = 0;
+    quit_asked = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+void hand_over()
+{
+    if (quit_asked) {
+        drop_input();
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        push(quit);
+    } else if (held_count > 0 && !SDL_PollEvent(nullptr)) {
+        push(held[0]);
+        drop_oldest();
+    }
+}
+
 // Tells the page how the run ended and waits until the person starts a new
 // one, which begins as the program does: drifting towards red, with nothing
 // pressed before it waiting. Snapshot numbers go on, as in a folder that
@@ -45,9 +93,7 @@ void end_run(int status)
     page_ended(status);
     page_wait_for_start();
     fade_r = 1, fade_g = 0, fade_b = 0;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+    drop_input();
 }
 
 // Writes img1.bmp to img4.bmp from four pictures of 480 x 272 red, green,
@@ -121,14 +167,13 @@ bool compute_look(int index, Pictures &p)
 // A press (down = 1) or release of the handheld's button 0 to 3, as joystick 0 gives it.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_button(int button, int down)
 {
-    push(button_event(button, down != 0));
+    hold(button_event(button, down != 0));
 }
 
+// Ends the run at the next pass, whatever presses wait.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_quit()
 {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    push(event);
+    quit_asked = true;
 }
 
 // The drift colour the page shows on its buttons: 0 red, 1 green, 2 blue, -1 none.
@@ -204,6 +249,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_use_pictures(int count, const Uint8 *rgb
 void web_between_frames()
 {
     page_collect(); // the snapshots this frame saved, checked by now
+    hand_over();
     if (!pictures_waiting)
         return;
     pictures_waiting = false;

@@ -4,7 +4,8 @@
 // display, pauses them (from the start where the system asks for reduced
 // motion), hands snapshots to the browser as downloads one at a time, offers
 // the looks, makes pictures from a person's images, warns before pictures
-// that flash and starts new runs.
+// that flash and starts new runs; it has the browser keep the site for
+// offline use and offers installing it.
 // It loads the program (omss.js), which calls the Module.omss* functions
 // (web/video.cpp, web/main.cpp).
 'use strict';
@@ -75,6 +76,7 @@
     messages.append(line);
     while (messages.childElementCount > 8)
       messages.firstElementChild.remove();
+    messages.scrollTop = messages.scrollHeight; // the newest in view; older lines give way
   }
 
   function enable(on) {
@@ -349,6 +351,7 @@
     omss.screen = image;
     omss.frames++;
     if (omss.state === 'loading') {
+      keepForOffline(); // once the effect runs: the first visit waits for nothing
       omss.state = 'running';
       tell(omss.runs === 1 ? '' : ' again');
       enable(true);
@@ -516,6 +519,54 @@
     program.src = 'omss.js';
     document.body.append(program); // runs when it has loaded, as an async script does
   }
+
+  // ---- the page as an app: kept for offline use by its service worker
+  // (sw.js), installable where the browser offers it, and saying so when the
+  // network is gone.
+
+  let keeping = false;
+  function keepForOffline() {
+    if (keeping || !('serviceWorker' in navigator)) // none over plain http but on this machine
+      return;
+    keeping = true;
+    navigator.serviceWorker.getRegistration().then((registration) => {
+      // A returning visit asks the server for a new build at once, rather
+      // than when the browser gets round to it; offline, the kept one goes on.
+      if (registration?.active)
+        return registration.update().catch(() => {});
+      return navigator.serviceWorker.register('sw.js');
+    }).catch((error) => note(`The page can't be kept for offline use: ${error.message}`));
+  }
+
+  const installButton = document.getElementById('install');
+  let installPrompt = null; // the browser's offer, kept for the button
+  window.addEventListener('beforeinstallprompt', (event) => {
+    event.preventDefault(); // the page's own button offers it
+    installPrompt = event;
+    installButton.hidden = false;
+  });
+  installButton.addEventListener('click', async () => {
+    const offer = installPrompt;
+    installPrompt = null; // an offer is good once
+    installButton.hidden = true;
+    try {
+      await offer?.prompt();
+    } catch (error) {
+      note(`omss couldn't be installed: ${error.message}`);
+    }
+  });
+  window.addEventListener('appinstalled', () => {
+    installPrompt = null;
+    installButton.hidden = true;
+  });
+
+  const offlineLine = document.getElementById('offline');
+  const showOnline = () => {
+    offlineLine.hidden = navigator.onLine;
+  };
+  window.addEventListener('online', showOnline);
+  window.addEventListener('offline', showOnline);
+  showOnline();
 
   // ---- the looks, from the program's list, the default first
 

@@ -46,18 +46,19 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (apt-get install chromium, or set OMSS_CHROMIUM)');
 }
 
-let server, browser, base;
+let server, browser, base, launching;
 
 before(async () => {
   await fs.access(path.join(site, 'index.html')); // ./web.sh build makes it
   server = await serve(site, 0);
   base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
+  launching = {
     executablePath: chromiumPath(),
     // Without the networking flags it tries to reach services this machine can't.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
-  });
+  };
+  browser = await chromium.launch(launching);
 });
 
 after(async () => {
@@ -66,14 +67,17 @@ after(async () => {
 });
 
 // A fresh page, running, in a fresh profile (options for the browser
-// context), or as it is at another address (url); done() checks that the
-// page's console held no error, nothing was thrown and every message in the
-// page ends with a full stop.
+// context; options.profile: a folder to keep it in, a browser of its own), or
+// as it is at another address (url); done() checks that the page's console
+// held no error, nothing was thrown and every message in the page ends with a
+// full stop.
 async function open(t, init, options = {}, url = null) {
-  const context = await browser.newContext({
-    acceptDownloads: true, hasTouch: true, viewport: { width: 1200, height: 900 }, ...options,
-  });
-  const page = await context.newPage();
+  const { profile, ...rest } = options;
+  const settings = { acceptDownloads: true, hasTouch: true, viewport: { width: 1200, height: 900 }, ...rest };
+  const context = profile
+    ? await chromium.launchPersistentContext(profile, { ...launching, ...settings })
+    : await browser.newContext(settings);
+  const page = context.pages()[0] ?? await context.newPage();
   const problems = [];
   page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
   page.on('pageerror', (error) => problems.push(error.message));
@@ -94,6 +98,7 @@ async function open(t, init, options = {}, url = null) {
     await page.waitForFunction(() => window.omss?.state === 'running');
   return {
     page,
+    context,
     done: async () => {
       assert.deepEqual(problems, [], 'errors in the page');
       for (const line of await page.locator('#messages p').allTextContents())
@@ -538,10 +543,17 @@ test('a burst of snapshots reaches the browser complete, as the status says, and
   const { page, done } = await open(t, () => {
     // Every text the snapshot line shows, in order.
     window.snapshotTexts = [];
+    // and the snapshots the program has saved.
+    window.saves = 0;
     document.addEventListener('DOMContentLoaded', () => {
       const line = document.getElementById('snapshots');
       new MutationObserver(() => window.snapshotTexts.push(line.textContent))
         .observe(line, { childList: true, characterData: true, subtree: true });
+      const offer = Module.omssOffer;
+      Module.omssOffer = (name) => {
+        window.saves++;
+        return offer(name);
+      };
     });
   });
   const files = () => page.evaluate(() => Module.FS.readdir('/omss').filter((name) => !name.startsWith('.')).sort());
@@ -552,11 +564,17 @@ test('a burst of snapshots reaches the browser complete, as the status says, and
     names.push(download.suggestedFilename());
     arrived.push(download.path().then((file) => fs.stat(file)));
   });
-  const presses = 25; // far more than ten a second
-  for (let i = 0; i < presses; ++i) {
+  // Each press once the program has saved the one before, as fast as it
+  // takes them (presses beyond what its frames can use are dropped): more
+  // than ten a second.
+  const presses = 25;
+  const started = await page.evaluate(() => performance.now());
+  for (let i = 1; i <= presses; ++i) {
     await page.keyboard.press('s');
-    await page.waitForTimeout(20);
+    await page.waitForFunction((n) => window.saves === n, i, { polling: 'raf' });
   }
+  const rate = presses / ((await page.evaluate(() => performance.now()) - started) / 1000);
+  t.diagnostic(`${presses} snapshots at ${rate.toFixed(1)} a second`);
   const all = Array.from({ length: presses }, (_, i) => `omss${i + 1}.bmp`);
   await page.getByText(`${presses} snapshots given to your browser as downloads, the last omss${presses}.bmp.`,
                        { exact: true }).waitFor({ timeout: 30000 });
@@ -601,7 +619,8 @@ const layout = (page) => page.evaluate(() => {
     scrollHeight: document.documentElement.scrollHeight,
     canvas: box(document.querySelector('canvas')),
     rendering: getComputedStyle(document.querySelector('canvas')).imageRendering,
-    buttons: [...document.querySelectorAll('.pad button, .actions button')].map((b) => [b.textContent, box(b)]),
+    buttons: [...document.querySelectorAll('.pad button, .actions button')].filter((b) => !b.hidden)
+      .map((b) => [b.textContent, box(b)]),
     choices: [...document.querySelectorAll('#look, .chooser, .option')].map((c) => [c.textContent.trim(), box(c)]),
     keys: [...document.querySelectorAll('.keys')].some((k) => k.getClientRects().length > 0),
   };
@@ -1158,5 +1177,251 @@ test('where the system asks for reduced motion, the first frame stands still unt
   await page.getByRole('button', { name: 'Play' }).click();
   await page.getByText('Running, with the look bold.').waitFor();
   await moves(page);
+  await done();
+});
+
+// Whether each element that matches selector is wholly in view: inside the
+// window and inside every box around it that scrolls or clips.
+const wholly = (page, selector) => page.evaluate((s) => [...document.querySelectorAll(s)].map((element) => {
+  const box = element.getBoundingClientRect();
+  if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth)
+    return false;
+  for (let up = element.parentElement; up; up = up.parentElement) {
+    if (getComputedStyle(up).overflowY === 'visible')
+      continue;
+    const room = up.getBoundingClientRect();
+    if (box.top < room.top - 0.5 || box.bottom > room.bottom + 0.5)
+      return false;
+  }
+  return true;
+}), selector);
+
+test('at 1280 x 800 the page never grows past the window: the warning and the newest messages stay in view', async (t) => {
+  const { page, done } = await open(t, null, { hasTouch: false, viewport: { width: 1280, height: 800 } });
+  const height = () => page.evaluate(() => document.documentElement.scrollHeight);
+  const heights = { 'at start': await height() };
+  await page.getByLabel('Look', { exact: true }).selectOption({ label: 'storm' });
+  await page.locator('#warning').waitFor();
+  heights['asked about storm'] = await height();
+  assert.deepEqual(await wholly(page, '#warning, #status, #messages'), [true, true, true], 'the warning in view');
+  await goOn(page);
+  await page.getByText('Running, with the look storm.').waitFor();
+  heights['storm chosen'] = await height();
+  const box = await page.locator('#messages').boundingBox();
+  const count = 12; // more than the messages' room holds
+  for (let i = 1; i <= count; ++i) {
+    await page.getByLabel('Your pictures').setInputFiles([{ name: `bad${i}.png`, mimeType: 'image/png', buffer: Buffer.from('no') }]);
+    await page.getByText(new RegExp(`^bad${i}\\.png can't be read as a picture`)).waitFor();
+  }
+  heights[`${count} messages`] = await height();
+  t.diagnostic(`the page's height at 1280 x 800: ${JSON.stringify(heights)}`);
+  for (const [when, h] of Object.entries(heights))
+    assert.equal(h, 800, `${when}: the page is the window's height`);
+  const lines = await wholly(page, '#messages p');
+  assert.equal(lines.at(-1), true, 'the newest message in view');
+  assert.equal(lines[0], false, 'the oldest gave way');
+  assert.deepEqual(await page.locator('#messages').boundingBox(), box, 'the messages\' room stays as it was');
+  assert.deepEqual(await wholly(page, '#status, canvas'), [true, true]);
+  await done();
+});
+
+// Presses dispatched as fast as a script can: count of them over 50 frames,
+// alternating Triangle and Circle, then last; resolves with the frames shown by then.
+const burst = (page, count, last) => page.evaluate(([n, key]) => new Promise((resolve) => {
+  const send = (k) => {
+    for (const type of ['keydown', 'keyup'])
+      document.dispatchEvent(new KeyboardEvent(type, { key: k, bubbles: true }));
+  };
+  let sent = 0;
+  const frame = () => {
+    for (const end = Math.min(n, sent + Math.ceil(n / 50)); sent < end; ++sent)
+      send(sent % 2 ? 'o' : 't');
+    if (sent < n)
+      return requestAnimationFrame(frame);
+    send(key);
+    resolve(omss.frames);
+  };
+  requestAnimationFrame(frame);
+}), [count, last]);
+
+test('after a burst of 1,000 presses the last acts within a few frames, and Escape ends the run as soon', async (t) => {
+  for (const [last, what, reached] of [
+    ['x', 'the drift towards blue', () => document.querySelector('.pad [aria-pressed="true"]')?.ariaLabel === 'Cross'],
+    ['Escape', 'the end', () => omss.state === 'ended'],
+  ]) {
+    const { page, done } = await open(t, null, { hasTouch: false });
+    const before = await burst(page, 1000, last);
+    await page.waitForFunction(reached, null, { polling: 'raf' });
+    const frames = await page.evaluate(() => omss.frames) - before;
+    t.diagnostic(`${what}: ${frames} frames after the last press`);
+    assert.ok(frames <= 3, `${what} came ${frames} frames after the last press`);
+    await done();
+  }
+});
+
+// ---- the page as an app
+
+// The site as built, copied into a sub-folder (app/) of a folder of the
+// test's own and served from there by a server of the test's own, which
+// stop() ends; open() with the page there, in a kept profile, where Chromium
+// keeps service workers and tells of installability.
+async function appSite(t, init) {
+  const top = await tempFolder(t, 'omss-app-');
+  const folder = path.join(top, 'app');
+  await fs.cp(site, folder, { recursive: true });
+  const own = await serve(top, 0);
+  const address = `http://127.0.0.1:${own.address().port}/app/`;
+  const stop = () => {
+    own.closeAllConnections();
+    return new Promise((resolve) => own.close(resolve));
+  };
+  t.after(stop);
+  const profile = await tempFolder(t, 'omss-profile-');
+  return { folder, address, stop, ...await open(t, init, { profile, hasTouch: false }, address) };
+}
+
+// The page's caches: { name: { file: bytes } }, of the files the worker keeps.
+const caches = (page) => page.evaluate(async () => {
+  const all = {};
+  for (const name of await window.caches.keys()) {
+    all[name] = {};
+    const cache = await window.caches.open(name);
+    for (const request of await cache.keys())
+      all[name][request.url] = (await (await cache.match(request)).arrayBuffer()).byteLength;
+  }
+  return all;
+});
+
+const worker = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.ready;
+  return { state: registration.active?.state, controlled: Boolean(navigator.serviceWorker.controller) };
+});
+
+async function waitForWorker(page) {
+  await page.waitForFunction(() => navigator.serviceWorker.controller?.state === 'activated');
+  assert.deepEqual(await worker(page), { state: 'activated', controlled: true });
+}
+
+// Width and height of a PNG from its header.
+const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+
+test('served from a sub-folder, the page is an app Chromium can install, with icons drawn by the build and an Install button', async (t) => {
+  const { page, context, address, folder, done } = await appSite(t);
+  const manifest = JSON.parse(await fs.readFile(path.join(folder, 'manifest.webmanifest'), 'utf8'));
+  const manifestAt = new URL('manifest.webmanifest', address);
+  assert.equal(manifest.name, 'omss');
+  assert.ok(manifest.short_name && manifest.short_name.length <= 12, 'a short name');
+  for (const key of ['start_url', 'scope', 'id'])
+    assert.equal(new URL(manifest[key], manifestAt).href, address, `${key}: the folder it is served from`);
+  assert.equal(manifest.display, 'fullscreen');
+  assert.deepEqual(manifest.display_override, ['fullscreen', 'standalone'], 'full screen, else standalone');
+  for (const key of ['background_color', 'theme_color'])
+    assert.ok(parseInt(manifest[key].slice(1), 16) < 0x303030, `${key} dark: ${manifest[key]}`);
+  const icons = manifest.icons.map(({ sizes, purpose = 'any' }) => `${sizes} ${purpose}`);
+  assert.deepEqual(icons, ['192x192 any', '512x512 any', '512x512 maskable']);
+  for (const icon of manifest.icons)
+    assert.deepEqual(pngSize(await fs.readFile(path.join(folder, icon.src))).join('x'), icon.sizes, icon.src);
+
+  const cdp = await context.newCDPSession(page);
+  const errors = async () => (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+  await waitForWorker(page); // until then Chromium finds no worker for the page
+  const deadline = Date.now() + 30000;
+  let found;
+  while ((found = await errors()).length && Date.now() < deadline)
+    await nextFrame(page);
+  assert.deepEqual(found, [], 'no installability errors');
+  assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, [], 'the manifest as Chromium reads it');
+
+  // The browser's offer shows the button, which offers it once; installed, no button.
+  const install = page.getByRole('button', { name: 'Install' });
+  await install.waitFor();
+  await page.evaluate(() => {
+    window.prompted = 0;
+    BeforeInstallPromptEvent.prototype.prompt = async () => { window.prompted++; };
+  });
+  await install.click();
+  assert.ok(await install.isHidden(), 'an offer is good once');
+  assert.equal(await page.evaluate(() => window.prompted), 1);
+  await page.evaluate(() => {
+    const offer = new Event('beforeinstallprompt', { cancelable: true });
+    offer.prompt = async () => {};
+    window.dispatchEvent(offer);
+  });
+  await install.waitFor();
+  await page.evaluate(() => window.dispatchEvent(new Event('appinstalled')));
+  assert.ok(await install.isHidden(), 'installed: no button');
+  await done();
+});
+
+test('kept by its worker once the effect runs, the page runs offline with the server stopped, own pictures and snapshots too', async (t) => {
+  const { page, context, stop, done } = await appSite(t, () => {
+    // The frames shown when the worker was asked for.
+    const register = ServiceWorkerContainer.prototype.register;
+    ServiceWorkerContainer.prototype.register = function (...args) {
+      window.registeredAt ??= window.omss?.frames;
+      return register.apply(this, args);
+    };
+  });
+  await waitForWorker(page);
+  assert.ok(await page.evaluate(() => window.registeredAt) >= 1, 'the worker waits for the first frame');
+  const kept = Object.values(await caches(page));
+  assert.equal(kept.length, 1, 'one cache');
+  const names = Object.keys(kept[0]).map((url) => url.replace(/^.*\/app\//, ''));
+  for (const file of ['', 'index.html', 'page.js', 'style.css', 'omss.js', 'omss.wasm', 'omss.data'])
+    assert.ok(names.includes(file), `${file || 'the folder'} is kept`);
+  const bytes = Object.values(kept[0]).reduce((a, b) => a + b, 0);
+  assert.equal(await page.locator('#offline').isHidden(), true, 'online: nothing said');
+
+  await stop();
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => omss.frames >= 2, null, { polling: 'raf' }); // "Loading...", then the effect's first
+  const firstFrame = await page.evaluate(() => performance.now());
+  t.diagnostic(`offline: ${bytes} bytes kept in ${names.length} files; the effect's first frame by ${firstFrame.toFixed(0)} ms after the reload`);
+  await page.getByText('You are offline: the page goes on without the network.').waitFor();
+  const first = await screenPixels(page);
+  await moves(page);
+  differ(await screenPixels(page), first, 'the effect runs offline');
+
+  await page.getByLabel('Your pictures').setInputFiles([{ name: 'mine.png', mimeType: 'image/png', buffer: png((x, y) => [x % 256, y % 256, 64, 255]) }]);
+  await page.getByText('Running, from mine.png.').waitFor();
+  const download = page.waitForEvent('download');
+  await page.keyboard.press('s');
+  const file = await download;
+  assert.equal(file.suggestedFilename(), 'omss1.bmp');
+  assert.equal((await fs.stat(await file.path())).size, 391734);
+  await done();
+});
+
+test('after a rebuild with a changed file, a returning visit gets it, online and then offline, and the old cache goes', async (t) => {
+  const { page, context, folder, address, stop, done } = await appSite(t);
+  await waitForWorker(page);
+  const [old] = Object.keys(await caches(page));
+  // The build's last step again, on the site with a changed style.
+  const files = JSON.parse(/^const FILES = (\[.*\]);$/m.exec(await fs.readFile(path.join(folder, 'sw.js'), 'utf8'))[1]);
+  await fs.appendFile(path.join(folder, 'style.css'), '\n/* rebuilt */\n');
+  await run(process.execPath, [path.join(here, '../make-worker.mjs'), path.join(here, '../site/sw.js'), folder,
+    ...files.filter((file) => file !== './')]);
+  const style = () => page.evaluate(async () => (await fetch('style.css')).text());
+
+  await page.goto(address);
+  await page.waitForFunction(() => omss.state === 'running');
+  assert.match(await style(), /rebuilt/, 'online: the new file at once');
+  // The new worker keeps the new build and removes the old one's.
+  let now = old;
+  for (const deadline = Date.now() + 30000; now === old && Date.now() < deadline;) {
+    await nextFrame(page);
+    const names = await page.evaluate(() => window.caches.keys());
+    now = names.length === 1 ? names[0] : old;
+  }
+  assert.notEqual(now, old, 'a cache of its own for the new build');
+  assert.equal(now.split(' ')[1], address, 'named for the folder too');
+
+  await stop();
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => omss.state === 'running');
+  assert.match(await style(), /rebuilt/, 'offline: the new file, kept');
+  assert.match(await page.evaluate(() => [...document.styleSheets].map((s) => s.href).join()), /style\.css/);
   await done();
 });

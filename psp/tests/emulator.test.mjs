@@ -89,11 +89,13 @@ async function addNotices() {
   }
 }
 
-// What a refresh shows: 'black', a notice, 'frame N' (the desktop's), or,
-// when it came while the next screen was being copied (nothing waits for the
-// refresh), 'A over B': the rows above the copy's row from the new screen A,
-// those below from the old B; 'something else' for anything else. Where rows
-// fit several screens, black wins, then a notice, then the latest frame.
+// What a refresh shows: 'black', a notice, 'frame N' (the desktop's), or
+// 'A over B' for a screen torn at a row, the rows above from the new screen
+// A and those below from the old B, as a refresh shows it when it comes while
+// A is copied into the buffer on display (the handheld's SDL hands over a
+// new buffer instead, but a tear is told apart from a wrong frame);
+// 'something else' for anything else. Where rows fit several screens, black
+// wins, then a notice, then the latest frame.
 function what(rgba) {
   const row = Buffer.alloc(ROW);
   const sets = [];
@@ -199,9 +201,10 @@ test('four pictures alike: "Loading...", then the desktop\'s frames; Square save
       t.diagnostic(`the screens seen: ${seen.join(', ')}, ${more.join(', ')}`);
     });
 
-    // The confirmation is on the screen from its copy to the next frame's,
-    // about 15 ms of the handheld's time here, so a refresh (every 16.7 ms)
-    // may miss it: Square is pressed again, up to five times, until one shows it.
+    // The confirmation is handed to the display 5 ms and a frame step before
+    // the next frame, and a refresh shows only the last screen handed before
+    // it, so a refresh may miss the confirmation: Square is pressed again, up
+    // to five times, until a refresh shows it.
     let shots = 0, shown = 0;
     await t.test('Square: each omssN.bmp the frame of its pass byte for byte; "Snap Shot Saved." shows', async () => {
       while (shots < 5 && !shown) {

@@ -74,11 +74,11 @@ for stage do
         node --test web/tests/page.test.mjs web/tests/check-imports.test.mjs
         ;;
     psp)
-        # The desktop's font, pictures, recorder and font viewer, which the zip and the tests take.
+        # The desktop's default font and pictures, recorder and font viewer, which the zip and the tests take.
         cmake --preset release >/dev/null
         cmake --build --preset release --parallel "$jobs" --target default_font pictures recorder kvfshow
         build psp
-        cmake -DEBOOT=build-psp/EBOOT.PBP -DDATA=build-release -DOUT=build-psp/omss-psp.zip -P cmake/psp-zip.cmake
+        cmake -DEBOOT=build-psp/EBOOT.PBP -DDATA=build-release/defaults -DOUT=build-psp/omss-psp.zip -P cmake/psp-zip.cmake
         # The emulator and playwright-core from npm, as psp/package-lock.json pins them, into psp/node_modules/
         cmp -s psp/package-lock.json psp/node_modules/.omss-lock 2>/dev/null ||
             { npm ci --prefix psp --omit=optional --no-audit --no-fund && cp psp/package-lock.json psp/node_modules/.omss-lock; }

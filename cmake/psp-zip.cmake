@@ -1,6 +1,6 @@
 # cmake -DEBOOT=FILE -DDATA=DIR -DOUT=FILE.zip -P psp-zip.cmake: the zip for a
 # memory stick, PSP/GAME/omss/ with EBOOT.PBP and, from DATA (a desktop
-# build's folder), font.kvf and img1.bmp to img4.bmp. Unzipped at the top of
+# build's defaults/), font.kvf and img1.bmp to img4.bmp. Unzipped at the top of
 # the memory stick it puts the program where the system's Game menu finds it.
 foreach(var EBOOT DATA OUT)
   if(NOT DEFINED ${var})

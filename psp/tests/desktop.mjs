@@ -1,6 +1,7 @@
 // desktop.mjs: what the desktop build computes, to hold the handheld's
 // screens and snapshots against: its frames (recorder) and its notices
-// (kvfshow), from build-release/, which ./test.sh psp builds.
+// (kvfshow), from build-release/, which ./test.sh psp builds; and its
+// default font and pictures, as the build made them (never a person's).
 import { execFile } from 'node:child_process';
 import { promises as fs } from 'node:fs';
 import os from 'node:os';
@@ -10,6 +11,7 @@ import { promisify } from 'node:util';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const release = path.resolve(here, '../../build-release');
+export const defaults = path.join(release, 'defaults');
 const run = promisify(execFile);
 
 // A 24-bit uncompressed BMP's pixels: rgb(x, y) as [r, g, b], top row 0.

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { desktopFrames, noticeInk, release } from './desktop.mjs';
+import { defaults, desktopFrames, noticeInk } from './desktop.mjs';
 import { BUTTON, GAME_FOLDER, H, W, launchChromium, open, serveEmulator, until, unzip, zip } from './emulator.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,8 +31,8 @@ const rowHash = (data) => createHash('sha1').update(data).digest('base64');
 
 before(async () => {
   await fs.access(EBOOT); // ./test.sh psp builds it
-  font = await fs.readFile(path.join(release, 'font.kvf'));
-  picture = await fs.readFile(path.join(release, 'img1.bmp'));
+  font = await fs.readFile(path.join(defaults, 'font.kvf'));
+  picture = await fs.readFile(path.join(defaults, 'img1.bmp'));
   frames = await desktopFrames([picture, picture, picture, picture], FRAMES);
   for (let n = 1; n <= FRAMES; ++n) {
     const file = await frames.file(n);
@@ -78,7 +78,7 @@ async function addNotices() {
   for (let y = 0; y < H; ++y)
     addRow(y, black, 'black');
   for (const [text, [r, g, b]] of NOTICES) {
-    const ink = await noticeInk(path.join(release, 'font.kvf'), text, W);
+    const ink = await noticeInk(path.join(defaults, 'font.kvf'), text, W);
     for (let y = 0; y < H; ++y) {
       const row = Buffer.alloc(ROW);
       for (let x = 0; x < W; ++x)

@@ -187,6 +187,7 @@ export async function until(what, ms, check, { every = 100, describe = () => '' 
   }
 }
 
+// omssPixels' answer as a Buffer; its words as an error.
 function pixels(answer) {
   if (answer !== null && answer.startsWith('a screenshot') || answer?.startsWith('no screenshot'))
     throw new Error(answer);
@@ -198,9 +199,6 @@ function pixels(answer) {
 export async function open(browser, base, name, folder = GAME_FOLDER) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 600 } });
   const page = await context.newPage();
-  const log = [];
-  page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => log.push(`pageerror: ${error.message}`));
   // The emulator asks its CDN which version is current; nothing else leaves the machine.
   await context.route((url) => !url.href.startsWith(base), (route) => {
     if (route.request().url() === 'https://cdn.emulatorjs.org/stable/data/version.json')
@@ -232,7 +230,7 @@ export async function open(browser, base, name, folder = GAME_FOLDER) {
   }, [W, H]);
   await page.goto(`${base}?game=${name}`);
   const run = {
-    page, log,
+    page,
     async close() { await context.close(); },
     // The game's folder's file, as a Buffer; null while there is none.
     async file(name) {
@@ -245,19 +243,15 @@ export async function open(browser, base, name, folder = GAME_FOLDER) {
       }, [folder, name]);
       return bytes === null ? null : Buffer.from(bytes, 'base64');
     },
-    // The screen as the handheld shows it, 480 x 272 RGBA; null before the first frame.
-    async screen() {
-      return pixels(await page.evaluate(async () =>
-        window.omssPixels(await window.EJS_emulator.gameManager.screenshot())));
-    },
     // Stops the emulator after the refresh it is in.
     pause: () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
       window.EJS_emulator.gameManager.toggleMainLoop(0);
       resolve();
     }))),
     resume: () => page.evaluate(() => window.EJS_emulator.gameManager.toggleMainLoop(1)),
-    // Paused, runs the emulator for one refresh of the display and gives its
-    // screen, as screen(). The screenshot is taken in the loop's next pass, so it
+    // Paused, runs the emulator for one refresh of the display and gives the
+    // screen as the handheld shows it, 480 x 272 RGBA, or null before the
+    // first frame. The screenshot is taken in the loop's next pass, so it
     // is asked for first; the loop runs on requestAnimationFrame, and a callback
     // asked for after resuming runs after that pass.
     async step() {

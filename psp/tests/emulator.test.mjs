@@ -249,7 +249,6 @@ test('four pictures alike: "Loading...", then the desktop\'s frames; Square save
         `frames a second here, ${((to.n - from.n) / emulated).toFixed(1)} a second of the handheld's time ` +
         `(the emulator ran ${((to.vblanks - from.vblanks) / seconds).toFixed(1)} of its 59.94 refreshes a second)`;
       t.diagnostic(report);
-      console.log(`emulator: ${report}`);
       assert.ok(!text(await run.file('stderr.txt')), `stderr.txt: ${text(await run.file('stderr.txt'))}`);
     });
   } finally {

@@ -236,9 +236,10 @@ test('four pictures alike: "Loading...", then the desktop\'s frames; Square save
       const from = { n: frameNumber(what(await run.step())), vblanks: await run.vblanks(), at: Date.now() };
       await run.resume();
       await until(`${FREE_RUN} s`, FREE_RUN * 2000, () => Date.now() - from.at >= FREE_RUN * 1000);
+      const name = `omss${shots + 1}.bmp`;
+      assert.equal(await run.file(name), null, `${name} before Square was pressed again: a held press saved more than once`);
       await run.press(BUTTON.square);
       let file;
-      const name = `omss${shots + 1}.bmp`;
       await until(name, STEPS * 1000, async () => (file = await run.file(name))?.length >= 391734,
         { describe: () => `${file?.length} bytes` });
       const to = { n: frameOf.get(sha(file)), vblanks: await run.vblanks(), at: Date.now() };

@@ -90,44 +90,26 @@ async function addNotices() {
 }
 
 // What a refresh shows: 'black', a notice, 'frame N' (the desktop's), or
-// 'A over B' for a screen torn at a row, the rows above from the new screen
-// A and those below from the old B, as a refresh shows it when it comes while
-// A is copied into the buffer on display (the handheld's SDL hands over a
-// new buffer instead, but a tear is told apart from a wrong frame);
-// 'something else' for anything else. Where rows fit several screens, black
-// wins, then a notice, then the latest frame.
+// 'something else'. Every row must come from the same one of these: a
+// refresh is never torn, since the handheld's SDL hands each frame over in
+// a buffer of its own. Where the rows fit several, black wins, then a
+// notice, then the latest frame.
 function what(rgba) {
   const row = Buffer.alloc(ROW);
-  const sets = [];
-  for (let y = 0; y < H; ++y) {
+  let screens = null;
+  for (let y = 0; y < H && (screens === null || screens.length); ++y) {
     for (let x = 0; x < W; ++x) {
       const at = 4 * (y * W + x);
       row[3 * x] = rgba[at + 2], row[3 * x + 1] = rgba[at + 1], row[3 * x + 2] = rgba[at];
     }
-    sets.push(new Set(screensWithRow.get(`${y} ${rowHash(row)}`) || []));
+    const here = screensWithRow.get(`${y} ${rowHash(row)}`) || [];
+    screens = screens === null ? here : screens.filter((screen) => here.includes(screen));
   }
-  const common = (from, to) => {
-    let screens = [...sets[from]];
-    for (let y = from + 1; y < to; ++y)
-      screens = screens.filter((screen) => sets[y].has(screen));
-    return screens;
-  };
-  const name = (screens) => {
-    const frames = screens.filter((screen) => typeof screen === 'number');
-    return screens.find((screen) => screen === 'black') || screens.find((screen) => typeof screen === 'string') ||
-      `frame ${Math.max(...frames)}`;
-  };
-  for (let k = H; k > 0; --k) {
-    const above = common(0, k);
-    if (!above.length)
-      continue;
-    if (k === H)
-      return name(above);
-    // Row k may be the one the copy was in, half new and half old.
-    const below = [common(k, H), common(k + 1, H)].find((screens) => screens.length);
-    return below ? `${name(above)} over ${name(below)}` : 'something else';
-  }
-  return 'something else';
+  if (!screens.length)
+    return 'something else';
+  const frames = screens.filter((screen) => typeof screen === 'number');
+  return screens.find((screen) => screen === 'black') || screens.find((screen) => typeof screen === 'string') ||
+    `frame ${Math.max(...frames)}`;
 }
 
 // Steps the paused emulator one refresh at a time, until done(kind, screen)
@@ -145,13 +127,8 @@ async function stepUntil(run, awaited, seconds, done) {
 }
 
 
-// The frame a screen shows, the newer when it is torn between two; null when
-// it shows no frame, or a part of one over or under something else.
-const frameNumber = (kind) => {
-  const frames = kind.split(' over ').map((part) => (/^frame \d+$/.test(part) ? Number(part.slice(6)) : null));
-  return frames.every((n) => n !== null) ? frames[0] : null;
-};
-const oldestFrame = (kind) => (frameNumber(kind) === null ? null : Number(kind.split(' ').at(-1)));
+// The desktop frame a screen shows; null for anything else.
+const frameNumber = (kind) => (/^frame \d+$/.test(kind) ? Number(kind.slice(6)) : null);
 const text = (data) => (data ? data.toString('latin1') : '');
 
 // A game started and paused before its first refresh.
@@ -176,11 +153,9 @@ async function throughStart(run) {
 // The screens of a start, through throughStart: black, then "Loading..."
 // when there is a font, then the desktop's frames when the start goes on.
 function checkStart(seen, { notice, runs }) {
-  const has = (part) => seen.some((kind) => kind.split(' over ').includes(part));
   const why = `the screens seen: ${seen.join(', ')}`;
-  assert.ok(!has('something else') && !has('Snap Shot Saved.'), why);
+  assert.ok(!seen.includes('something else') && !seen.includes('Snap Shot Saved.'), why);
   assert.equal(seen.includes('Loading...'), notice, why);
-  assert.equal(has('Loading...'), notice, why);
   assert.equal(frameNumber(seen.at(-1)) !== null, runs, why);
 }
 
@@ -195,7 +170,7 @@ test('four pictures alike: "Loading...", then the desktop\'s frames; Square save
       let refreshes = 0;
       const more = await stepUntil(run, 'ten more refreshes', STEPS, () => ++refreshes === 10);
       for (const kind of more) {
-        assert.ok(oldestFrame(kind) >= last, `after frame ${last}: ${more.join(', ')}`);
+        assert.ok(frameNumber(kind) >= last, `after frame ${last}: ${more.join(', ')}`);
         last = frameNumber(kind);
       }
       t.diagnostic(`the screens seen: ${seen.join(', ')}, ${more.join(', ')}`);
@@ -214,15 +189,15 @@ test('four pictures alike: "Loading...", then the desktop\'s frames; Square save
         const seen = await stepUntil(run, `${name} and the frames after it`, STEPS, async (kind) => {
           file = await run.file(name);
           n = file?.length >= 391734 ? frameOf.get(sha(file)) : undefined;
-          return file?.length >= 391734 && (!n || oldestFrame(kind) > n);
+          return file?.length >= 391734 && (!n || frameNumber(kind) > n);
         });
         await run.release(BUTTON.square);
         assert.ok(n, `${name} (${file.length} bytes, its header ${file.subarray(0, 54).equals(bmpHeader) ? '' : 'not '}` +
           `the desktop's) is none of the desktop's frames 1 to ${FRAMES}`);
-        const notice = seen.map((kind) => kind.includes('Snap Shot Saved.'));
+        const notice = seen.map((kind) => kind === 'Snap Shot Saved.');
         const first = notice.indexOf(true), last = notice.lastIndexOf(true);
         const framesBefore = seen.slice(0, first < 0 ? seen.length - 1 : first).map(frameNumber);
-        const framesAfter = first < 0 ? [] : seen.slice(last + 1).map(oldestFrame);
+        const framesAfter = first < 0 ? [] : seen.slice(last + 1).map(frameNumber);
         assert.ok(framesBefore.every((m) => m !== null && m < n) && framesAfter.every((m) => m !== null && m > n),
           `${name} is frame ${n}; the screens seen: ${seen.join(', ')}`);
         shown += seen.includes('Snap Shot Saved.') ? 1 : 0;

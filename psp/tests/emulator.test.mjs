@@ -268,9 +268,13 @@ test('Triangle, Circle and Cross turn the drift to red, green and blue', async (
         const next = await run.step();
         const moved = drift(screen, next);
         screen = next;
-        seen.push(moved === null ? 'no drift' : names[moved]);
+        const now = moved === null ? 'no drift' : names[moved];
+        if (seen.at(-1)?.[0] === now)
+          ++seen.at(-1)[1];
+        else
+          seen.push([now, 1]);
         return moved === towards;
-      }, { every: 0, describe: () => seen.join(', ') });
+      }, { every: 0, describe: () => seen.map(([drift, times]) => `${drift} x ${times}`).join(', ') });
       if (button)
         await run.release(BUTTON[button]);
     }

@@ -2,8 +2,8 @@
 // With four identical pictures every frame is determined (Init then takes
 // each cell from the same picture, whatever the seed), so what the handheld
 // shows and saves is held byte for byte against the desktop's frames.
-// Run by ./test.sh psp; OMSS_EBOOT names another EBOOT.PBP, OMSS_CHROMIUM
-// another chromium.
+// Run by ./test.sh psp; OMSS_EBOOT names another EBOOT.PBP, OMSS_PSP_ZIP
+// another omss-psp.zip, OMSS_CHROMIUM another chromium.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { promises as fs } from 'node:fs';

@@ -67,6 +67,9 @@ for stage do
         OMSS_EXPECT_SDL=1.2.15 ctest --preset mipsel --parallel "$jobs"
         ;;
     web)
+        # the desktop's mkpictures, which the page's pictures are held against
+        cmake --preset test >/dev/null
+        cmake --build --preset test --parallel "$jobs" --target mkpictures
         ./web.sh build
         # playwright-core from npm, as web/package-lock.json pins it, into web/node_modules/
         cmp -s web/package-lock.json web/node_modules/.omss-lock 2>/dev/null ||
@@ -78,6 +81,7 @@ for stage do
         cmake --preset release >/dev/null
         cmake --build --preset release --parallel "$jobs" --target default_font pictures recorder kvfshow
         build psp
+        ctest --test-dir build-psp --output-on-failure
         cmake -DEBOOT=build-psp/EBOOT.PBP -DDATA=build-release/defaults -DOUT=build-psp/omss-psp.zip -P cmake/psp-zip.cmake
         # The emulator and playwright-core from npm, as psp/package-lock.json pins them, into psp/node_modules/
         cmp -s psp/package-lock.json psp/node_modules/.omss-lock 2>/dev/null ||

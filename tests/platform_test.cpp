@@ -167,12 +167,9 @@ TEST(ScaleFrame, NearestNeighbourAtEveryDepthWholeScalesAndOtherSizes)
                  {480, 272, 479, 271}, {480, 272, 320, 181}, {480, 272, 240, 136}, {480, 272, 120, 68},
                  {480, 272, 100, 57}, {480, 272, 320, 300}};
     for (int bytes = 1; bytes <= 4; ++bytes)
-        for (const auto &size : sizes) {
-            Placement stretched{};
-            stretched.w = stretched.scaled_w = size.dw, stretched.h = stretched.scaled_h = size.dh;
-            stretched.src_w = size.sw, stretched.src_h = size.sh;
-            expect_scaled(noise(bytes, size.sw, size.sh), bytes, size.sw, stretched);
-        }
+        for (const auto &size : sizes)
+            expect_scaled(noise(bytes, size.sw, size.sh), bytes, size.sw,
+                          stretch_frame(size.sw, size.sh, size.dw, size.dh));
 }
 
 // A part of the frame, cut anywhere inside a square, at scales 1 to 4 and
@@ -194,10 +191,10 @@ TEST(ScaleFrame, ACoverCutAnywhereAtEveryDepth)
 TEST(ScaleFrame, RefusesSizesAndDepthsItCantTake)
 {
     Scaler s;
-    EXPECT_FALSE(prepare_scaler(&s, 0, 480, 272, 960, 544));
-    EXPECT_FALSE(prepare_scaler(&s, 5, 480, 272, 960, 544));
-    EXPECT_FALSE(prepare_scaler(&s, 4, 480, 272, 0, 544));
-    EXPECT_FALSE(prepare_scaler(&s, 4, 0, 272, 960, 544));
+    EXPECT_FALSE(prepare_scaler(&s, 0, stretch_frame(480, 272, 960, 544)));
+    EXPECT_FALSE(prepare_scaler(&s, 5, stretch_frame(480, 272, 960, 544)));
+    EXPECT_FALSE(prepare_scaler(&s, 4, stretch_frame(480, 272, 0, 544)));
+    EXPECT_FALSE(prepare_scaler(&s, 4, stretch_frame(0, 272, 960, 544)));
 }
 
 // argv from args, run through read_arguments; *said: its stderr.

@@ -1,5 +1,6 @@
 // The desktop start-up's own logic: the command line, where the frame sits,
 // the nearest-neighbour copies, the drift's plan and the pacing.
+#include "display.h"
 #include "drift.h"
 #include "effect.h"
 #include "look_pictures.h"
@@ -118,6 +119,39 @@ TEST(CoverFrame, TheSmallestWholeScaleThatCoversCutAtTheEndsShrunkForSmallWindow
         EXPECT_EQ(fields(p), fields(c.want)) << c.w << "x" << c.h;
         EXPECT_EQ(std::vector<int>({p.src_w, p.src_h}), std::vector<int>({439, 271}));
     }
+}
+
+int read(const std::vector<std::string> &args, Options *o, std::string *said);
+std::string joined(const std::vector<std::string> &args);
+
+// One placement for every way the frame is scaled: the options decide
+// between the whole frame (at --scale's scale, else the largest) and the
+// cover, and a screen too small for --scale gets the frame as large as fits.
+TEST(FitFrame, EachWayOfShowingTheFrameByItsOptions)
+{
+    const struct {
+        std::vector<std::string> args;
+        int w, h; // the screen or host window
+        Place want;
+    } cases[] = {
+        {{"--scale", "3"}, 1440, 816, {0, 0, 1440, 816, 3, 1440, 816}},
+        {{"--scale", "3"}, 1280, 720, {160, 88, 960, 544, 2, 960, 544}},   // a smaller screen than asked for
+        {{"--fullscreen"}, 1920, 1080, {240, 132, 1440, 816, 3, 1440, 816}},
+        {{"--fullscreen", "--frame", "cover"}, 1280, 720, {0, 0, 1280, 720, 3, 1317, 813}},
+        {{"--root"}, 1280, 720, {0, 0, 1280, 720, 3, 1317, 813}},          // a screensaver covers by default
+        {{"--root", "--frame", "whole"}, 1280, 720, {160, 88, 960, 544, 2, 960, 544}},
+        {{"--window-id", "0x1e00007", "--frame", "whole"}, 320, 240, {0, 29, 320, 181, 0, 320, 181}},
+        {{"--window-id", "0x1e00007"}, 200, 120, {0, 0, 200, 120, 0, 200, 124}}, // a preview
+    };
+    for (const auto &c : cases) {
+        Options o;
+        std::string said;
+        ASSERT_EQ(read(c.args, &o, &said), 0) << joined(c.args) << ": " << said;
+        set_display(o);
+        EXPECT_EQ(fields(fit_frame(SCREEN_W, SCREEN_H, c.w, c.h)), fields(c.want)) << joined(c.args) << " in "
+                                                                                    << c.w << "x" << c.h;
+    }
+    set_display(Options{});
 }
 
 // Each target pixel is the source pixel whose span holds it: for an integer

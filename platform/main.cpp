@@ -125,13 +125,13 @@ const char *first_line(const char *said)
 
 // NOTE: SDL_Quit() first: a terminal driver restores the screen it took, and
 // a line written before would go with it.
-int failed_start(const char *message)
+int failed_start(const char *message, int status = 1)
 {
     char line[1024];
     std::snprintf(line, sizeof line, "%s", message);
     SDL_Quit();
     std::fprintf(stderr, "omss: %s\n", line);
-    return 1;
+    return status;
 }
 
 } // namespace
@@ -163,19 +163,18 @@ int main(int argc, char *argv[])
     // A host window is drawn with Xlib: SDL opens nothing on the display.
     char said[4096];
     if (o.hosted()) {
-        int status = 0;
-        char why[512];
-        const auto open = [&] { return open_host(o.root && !o.window, o.window, &status, why, sizeof why) ? 0 : -1; };
-        if (caught_stderr(open, said, sizeof said) != 0) {
-            std::fprintf(stderr, "omss: %s%s\n", why, first_line(said));
-            return status;
+        const auto open = [&] { return open_host(o.root && !o.window, o.window); };
+        if (const int status = caught_stderr(open, said, sizeof said)) {
+            char message[1024];
+            std::snprintf(message, sizeof message, "%s%s", SDL_GetError(), first_line(said));
+            return failed_start(message, status);
         }
         std::fputs(said, stderr);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
     set_display(o);
     if (!enter_pictures_folder(pictures, snapshots)) {
-        close_host();
+        close_display();
         return 1;
     }
 
@@ -218,11 +217,11 @@ int main(int argc, char *argv[])
 
     // A look's pictures take the place of the files (effect.h's Init()).
     if (o.look && !make_look_pictures(o.look, img)) {
-        close_host();
+        close_display();
         return failed_start(SDL_GetError());
     }
     const int result = SDL_main(argc, argv);
-    close_host();
+    close_display();
     if (result != 0) {
         release_pictures(); // a look's, when the start failed before the effect took them
         return failed_start(SDL_GetError());

@@ -826,6 +826,7 @@ const std::vector<FlashSet> &flash_sets()
         {"green 20 in every other column, four alike", drawn([](int, int x, int) { return std::array<int, 3>{0, x & 1 ? 20 : 0, 0}; }), V::over, 1, true},
         {"green +-23 in every other column", drawn([](int i, int x, int) { return std::array<int, 3>{0, x & 1 ? plus_minus(i, 23) : 0, 0}; }), V::over, 1, false},
         {"green +2, +2, -2, -2", drawn([](int i, int, int) { return std::array<int, 3>{0, i < 2 ? 2 : -2, 0}; }), V::over, 14, true},
+        {"green +2, +2, -2, -2, the first with checks of +1", drawn([](int i, int x, int y) { return std::array<int, 3>{0, (i < 2 ? 2 : -2) + (i == 0 ? (x + y) & 1 : 0), 0}; }), V::over, 8, true},
         {"grey +-3", drawn([](int i, int, int) { const int v = plus_minus(i, 3); return std::array<int, 3>{v, v, v}; }), V::over, 4, true},
         {"red +-3", drawn([](int i, int, int) { return std::array<int, 3>{plus_minus(i, 3), 0, 0}; }), V::over, 4, false},
         {"blue +-10", drawn([](int i, int, int) { return std::array<int, 3>{0, 0, plus_minus(i, 10)}; }), V::over, 5, false},

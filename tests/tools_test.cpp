@@ -823,6 +823,7 @@ const std::vector<FlashSet> &flash_sets()
         {"grey +-23 checks of 8", drawn([](int i, int x, int y) { const int v = (x / 8 + y / 8) & 1 ? plus_minus(i, 23) : 0; return std::array<int, 3>{v, v, v}; }), V::over, 1, false},
         {"green +-23 stripes 6 wide", drawn([](int i, int x, int) { return std::array<int, 3>{0, (x / 6) & 1 ? plus_minus(i, 23) : 0, 0}; }), V::over, 1, false},
         {"green +-12 on the left half", drawn([](int i, int x, int) { return std::array<int, 3>{0, x < 240 ? plus_minus(i, 12) : 0, 0}; }), V::over, 2, false},
+        {"green +-10 in every other column", drawn([](int i, int x, int) { return std::array<int, 3>{0, x & 1 ? plus_minus(i, 10) : 0, 0}; }), V::over, 2, true},
         {"green 20 in every other column, four alike", drawn([](int, int x, int) { return std::array<int, 3>{0, x & 1 ? 20 : 0, 0}; }), V::over, 1, true},
         {"green +-23 in every other column", drawn([](int i, int x, int) { return std::array<int, 3>{0, x & 1 ? plus_minus(i, 23) : 0, 0}; }), V::over, 1, false},
         {"green +2, +2, -2, -2", drawn([](int i, int, int) { return std::array<int, 3>{0, i < 2 ? 2 : -2, 0}; }), V::over, 14, true},

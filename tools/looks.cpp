@@ -286,6 +286,31 @@ bool pictures_flash(const PictureBytes pictures[4])
         broad_drift_sq[c] = Square(FLASH_BROAD_DRIFT[c]);
         block_sq[c] = Square(4 * FLASH_BLOCK_BACK[c]); // of the block's sums: quarter levels
     }
+    // Every step lies between the least and the most byte of the pictures
+    // (as steps); where the largest figures those allow stay under 1 on
+    // every way of counting, no pixel can count. The calm band (0 to 2) and
+    // one dark colour need no more than this look at each byte.
+    {
+        int lo = 127, hi = -128;
+        for (int i = 0; i < 4; ++i)
+            for (int y = 0; y < H; ++y) {
+                const int8_t *row = reinterpret_cast<const int8_t *>(pictures[i].pixels + y * pictures[i].pitch);
+                int8_t row_lo = 127, row_hi = -128;
+                for (int k = 0; k < 3 * W; ++k)
+                    row_lo = std::min(row_lo, row[k]), row_hi = std::max(row_hi, row[k]);
+                lo = std::min(lo, static_cast<int>(row_lo)), hi = std::max(hi, static_cast<int>(row_hi));
+            }
+        const int b = back_and_forth(hi, lo, 1), block_b = back_and_forth(4 * std::max(hi, 0), 4 * std::min(lo, 0), 4);
+        int32_t motion = 0, back = 0, broad = 0, block = 0;
+        for (int c = 0; c < 3; ++c) {
+            motion += motion_sq[c](4 * std::max(hi, -lo)) + 2; // also the most a mean can move (2: its rounding)
+            back += back_sq[c](b);
+            broad += std::max(broad_sq[c](std::max(0, std::min(hi, -lo))), broad_drift_sq[c](b));
+            block += block_sq[c](block_b);
+        }
+        if (!can_flash(motion, back) && !can_flash(motion, broad) && !can_flash(motion, block))
+            return false;
+    }
     // Per pixel: whether it can flash by its own steps (ALONE) and as a part
     // of a broad one (BROAD); block_back: where its 2 x 2 block differs in
     // some picture, the figure of the block's mean steps, else 0.

@@ -111,7 +111,7 @@ inline PictureBytes plain_picture(const uint8_t *picture)
 // tools_test's table of sets (docs/looks.md): not a proof, an envelope.
 constexpr float FLASH_MOTION[3] = {8.0f, 8.5f, 16.0f};
 constexpr float FLASH_BACK[3] = {11.0f, 11.0f, 24.0f};
-constexpr float FLASH_BLOCK_BACK[3] = {6.0f, 6.0f, 16.0f};
+constexpr float FLASH_BLOCK_BACK[3] = {3.5f, 3.5f, 9.0f};
 constexpr float FLASH_BROAD_BACK[3] = {2.0f, 2.0f, 4.0f};
 constexpr float FLASH_BROAD_DRIFT[3] = {2.5f, 2.5f, 7.5f};
 constexpr int FLASH_SMOOTH_STEP = 2, FLASH_BROAD_RADIUS = 8;

@@ -326,6 +326,67 @@ bool pictures_flash(const PictureBytes pictures[4])
     std::vector<Row> rows(2);
     int32_t motion[ROW], back[ROW], broad[ROW], block[ROW], merged_sum[3][ROW];
     uint8_t far[ROW], alike[ROW];
+    // The pixels that can flash, summed as above. A pixel counts:
+    // - as part of a broad part that moves as one, where no pixel within
+    //   FLASH_BROAD_RADIUS differs from its neighbour by more than a smooth
+    //   step: its phase and theirs stay together, and small steps back and
+    //   forth carry all of it through the wrap;
+    // - by its own steps, where at least 5 of the 3 x 3 around it can too:
+    //   the smoothing holds a thin line or a text's edge to the parts beside
+    //   it, which it can't move on as a part that wide moves;
+    // - by what the smoothing makes of it: its block's mean steps back and
+    //   forth (where they differ: lines, checks), and the motion of the
+    //   MOTION_BOX x MOTION_BOX around it.
+    constexpr int MOTION_BOX = 8, R = FLASH_BROAD_RADIUS;
+    double mean_motion[3][MOTION_BOX * MOTION_BOX + 1]; // a box's sum squared times this, by its pixels
+    for (int c = 0; c < 3; ++c)
+        for (int n = 1; n <= MOTION_BOX * MOTION_BOX; ++n)
+            mean_motion[c][n] = ONE / (16.0 * n * n * FLASH_MOTION[c] * FLASH_MOTION[c]);
+    std::vector<int32_t> sums(TABLE, 0);
+    const auto box = [](const std::vector<int32_t> &s, int x0, int y0, int x1, int y1) {
+        const std::size_t top = static_cast<std::size_t>(y0) * TABLE_W, bottom = static_cast<std::size_t>(y1) * TABLE_W;
+        return s[bottom + x1] - s[bottom + x0] - s[top + x1] + s[top + x0];
+    };
+    // A region changes only when more than a quarter of its pixels do: each
+    // is looked at as soon as its last row is counted, so that pictures
+    // that flash are told before the rest is worked.
+    constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
+    const auto count_row = [&](int y) {
+        int32_t row = 0;
+        const int y0 = std::max(0, y - MOTION_BOX / 2), y1 = std::min(H, y + MOTION_BOX / 2);
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            const uint8_t k = kind[i];
+            bool counts = (k & BROAD) &&
+                          box(rough, std::max(0, x - R), std::max(0, y - R), std::min(W, x + R + 1), std::min(H, y + R + 1)) == 0;
+            if (!counts && (k & ALONE)) {
+                int around = 0;
+                const int u0 = std::max(0, x - 1), u1 = std::min(W - 1, x + 1);
+                for (int v = std::max(0, y - 1); v <= std::min(H - 1, y + 1); ++v)
+                    for (int u = u0; u <= u1; ++u)
+                        around += kind[static_cast<std::size_t>(v) * W + u] & ALONE;
+                counts = around >= 5;
+            }
+            if (!counts) {
+                const int x0 = std::max(0, x - MOTION_BOX / 2), x1 = std::min(W, x + MOTION_BOX / 2);
+                const int n = (x1 - x0) * (y1 - y0);
+                int32_t m = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const double s = box(moved[c], x0, y0, x1, y1), v = s * s * mean_motion[c][n];
+                    m += v >= ONE ? ONE : static_cast<int32_t>(v);
+                }
+                counts = can_flash(m, block_back[i]);
+            }
+            row += counts;
+            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
+            sums[at] = sums[at - TABLE_W] + row;
+        }
+        if (y + 1 >= RH)
+            for (int x = 0; x + RW <= W; ++x)
+                if (4 * box(sums, x, y + 1 - RH, x + RW, y + 1) > AREA)
+                    return true;
+        return false;
+    };
     read_row(pictures, 0, rows[0]);
     for (int y = 0; y < H; ++y) {
         const Row &here = rows[y & 1];
@@ -394,65 +455,13 @@ bool pictures_flash(const PictureBytes pictures[4])
                 moved[c][at] = moved[c][at - TABLE_W] + row_moved[c];
             }
         }
+        // Counted a row once every row its boxes reach is worked.
+        if (y >= R && count_row(y - R))
+            return true;
     }
-    // The pixels that can flash, summed as above. A pixel counts:
-    // - as part of a broad part that moves as one, where no pixel within
-    //   FLASH_BROAD_RADIUS differs from its neighbour by more than a smooth
-    //   step: its phase and theirs stay together, and small steps back and
-    //   forth carry all of it through the wrap;
-    // - by its own steps, where at least 5 of the 3 x 3 around it can too:
-    //   the smoothing holds a thin line or a text's edge to the parts beside
-    //   it, which it can't move on as a part that wide moves;
-    // - by what the smoothing makes of it: its block's mean steps back and
-    //   forth (where they differ: lines, checks), and the motion of the
-    //   MOTION_BOX x MOTION_BOX around it.
-    constexpr int MOTION_BOX = 8, R = FLASH_BROAD_RADIUS;
-    double mean_motion[3][MOTION_BOX * MOTION_BOX + 1]; // a box's sum squared times this, by its pixels
-    for (int c = 0; c < 3; ++c)
-        for (int n = 1; n <= MOTION_BOX * MOTION_BOX; ++n)
-            mean_motion[c][n] = ONE / (16.0 * n * n * FLASH_MOTION[c] * FLASH_MOTION[c]);
-    std::vector<int32_t> sums(TABLE, 0);
-    const auto box = [](const std::vector<int32_t> &s, int x0, int y0, int x1, int y1) {
-        const std::size_t top = static_cast<std::size_t>(y0) * TABLE_W, bottom = static_cast<std::size_t>(y1) * TABLE_W;
-        return s[bottom + x1] - s[bottom + x0] - s[top + x1] + s[top + x0];
-    };
-    for (int y = 0; y < H; ++y) {
-        int32_t row = 0;
-        const int y0 = std::max(0, y - MOTION_BOX / 2), y1 = std::min(H, y + MOTION_BOX / 2);
-        for (int x = 0; x < W; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            const uint8_t k = kind[i];
-            bool counts = (k & BROAD) &&
-                          box(rough, std::max(0, x - R), std::max(0, y - R), std::min(W, x + R + 1), std::min(H, y + R + 1)) == 0;
-            if (!counts && (k & ALONE)) {
-                int around = 0;
-                const int u0 = std::max(0, x - 1), u1 = std::min(W - 1, x + 1);
-                for (int v = std::max(0, y - 1); v <= std::min(H - 1, y + 1); ++v)
-                    for (int u = u0; u <= u1; ++u)
-                        around += kind[static_cast<std::size_t>(v) * W + u] & ALONE;
-                counts = around >= 5;
-            }
-            if (!counts) {
-                const int x0 = std::max(0, x - MOTION_BOX / 2), x1 = std::min(W, x + MOTION_BOX / 2);
-                const int n = (x1 - x0) * (y1 - y0);
-                int32_t m = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const double s = box(moved[c], x0, y0, x1, y1), v = s * s * mean_motion[c][n];
-                    m += v >= ONE ? ONE : static_cast<int32_t>(v);
-                }
-                counts = can_flash(m, block_back[i]);
-            }
-            row += counts;
-            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
-            sums[at] = sums[at - TABLE_W] + row;
-        }
-    }
-    // A region changes only when more than a quarter of its pixels do.
-    constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
-    for (int y = 0; y + RH <= H; ++y)
-        for (int x = 0; x + RW <= W; ++x)
-            if (4 * box(sums, x, y, x + RW, y + RH) > AREA)
-                return true;
+    for (int y = H - R; y < H; ++y)
+        if (count_row(y))
+            return true;
     return false;
 }
 

@@ -216,18 +216,21 @@ inline bool can_flash(int32_t x, int32_t y)
     return rest <= 0 || 4 * x * y >= rest * rest;
 }
 
-// (v / scale)^2 in units of ONE, at most ONE, for v >= 0 in integers:
-// min(v, cap)^2 * k >> 10.
+// (v / scale)^2 in units of ONE, at most ONE, for 0 <= v in 16-bit
+// integers, eight to a processor's vector: with t = min(v, cap) * q, where
+// q = 64 * 256 / scale rounded up (so that v = scale is 1, and no figure
+// comes out less than it is), t / 256 is 64 v / scale and (t * t) >> 16 the
+// square in units of ONE (64^2). For scale >= 2, t stays below 2^15.
 struct Square {
-    int32_t cap, k;
-    explicit Square(double scale = 1)
-        : cap(static_cast<int32_t>(std::ceil(scale))), k(static_cast<int32_t>(std::lround(ONE * 1024.0 / (scale * scale))))
+    uint16_t cap, q;
+    explicit Square(double scale = 2)
+        : cap(static_cast<uint16_t>(std::ceil(scale))), q(static_cast<uint16_t>(std::ceil(64 * 256 / scale)))
     {
     }
-    int32_t operator()(int32_t v) const
+    int16_t operator()(int16_t v) const
     {
-        const int32_t c = std::min(v, cap);
-        return std::min(ONE, c * c * k >> 10);
+        const uint16_t t = static_cast<uint16_t>(std::min(static_cast<uint16_t>(v), cap) * q);
+        return static_cast<int16_t>(std::min<uint16_t>(ONE, static_cast<uint16_t>(static_cast<uint32_t>(t) * t >> 16)));
     }
 };
 
@@ -238,9 +241,10 @@ constexpr int MERGED_JUMP = 64;
 
 // Up and back down in two frames (or down and up), by the most and least of
 // a pixel's steps, with the drift's step d (in the steps' units) either way.
-inline int32_t back_and_forth(int32_t hi, int32_t lo, int32_t d)
+inline int16_t back_and_forth(int16_t hi, int16_t lo, int16_t d)
 {
-    return std::max(0, std::max(std::min(hi + d, -lo - d), std::min(hi - d, d - lo)));
+    const int16_t up = static_cast<int16_t>(std::min(hi + d, -lo - d)), down = static_cast<int16_t>(std::min(hi - d, d - lo));
+    return std::max<int16_t>(0, std::max(up, down));
 }
 
 // A row of the four pictures' steps, plane k = channel * 4 + picture, each
@@ -300,12 +304,16 @@ bool pictures_flash(const PictureBytes pictures[4])
                     row_lo = std::min(row_lo, row[k]), row_hi = std::max(row_hi, row[k]);
                 lo = std::min(lo, static_cast<int>(row_lo)), hi = std::max(hi, static_cast<int>(row_hi));
             }
-        const int b = back_and_forth(hi, lo, 1), block_b = back_and_forth(4 * std::max(hi, 0), 4 * std::min(lo, 0), 4);
+        const auto i16 = [](int v) { return static_cast<int16_t>(v); };
+        const int16_t b = back_and_forth(i16(hi), i16(lo), 1),
+                      block_b = back_and_forth(i16(4 * std::max(hi, 0)), i16(4 * std::min(lo, 0)), 4);
+        const int span = std::max(hi, -lo); // also the most a mean can move
         int32_t motion = 0, back = 0, broad = 0, block = 0;
         for (int c = 0; c < 3; ++c) {
-            motion += motion_sq[c](4 * std::max(hi, -lo)) + 2; // also the most a mean can move (2: its rounding)
+            const double mean = span / FLASH_MOTION[c]; // as the means' figure has it, rounded up
+            motion += std::max<int32_t>(motion_sq[c](i16(4 * span)), std::min<int32_t>(ONE, static_cast<int32_t>(std::ceil(mean * mean * ONE)))) + 1;
             back += back_sq[c](b);
-            broad += std::max(broad_sq[c](std::max(0, std::min(hi, -lo))), broad_drift_sq[c](b));
+            broad += std::max(broad_sq[c](i16(std::max(0, std::min(hi, -lo)))), broad_drift_sq[c](b));
             block += block_sq[c](block_b);
         }
         if (!can_flash(motion, back) && !can_flash(motion, broad) && !can_flash(motion, block))
@@ -324,7 +332,7 @@ bool pictures_flash(const PictureBytes pictures[4])
     std::vector<int32_t> rough(TABLE, 0), moved[3] = {std::vector<int32_t>(TABLE, 0), std::vector<int32_t>(TABLE, 0),
                                                       std::vector<int32_t>(TABLE, 0)};
     std::vector<Row> rows(2);
-    int32_t motion[ROW], back[ROW], broad[ROW], block[ROW], merged_sum[3][ROW];
+    int16_t motion[ROW], back[ROW], broad[ROW], block[ROW], merged_sum[3][ROW];
     uint8_t far[ROW], alike[ROW];
     // The pixels that can flash, summed as above. A pixel counts:
     // - as part of a broad part that moves as one, where no pixel within
@@ -405,27 +413,28 @@ bool pictures_flash(const PictureBytes pictures[4])
             const Square msq = motion_sq[c], bsq = back_sq[c], wsq = broad_sq[c], dsq = broad_drift_sq[c],
                          ksq = block_sq[c];
             for (int x = 0; x < W; ++x) {
-                const int32_t hi = std::max(std::max(s0[x], s1[x]), std::max(s2[x], s3[x]));
-                const int32_t lo = std::min(std::min(s0[x], s1[x]), std::min(s2[x], s3[x]));
-                const int32_t b = back_and_forth(hi, lo, 1);
-                motion[x] += msq(std::abs(s0[x] + s1[x] + s2[x] + s3[x]));
-                back[x] += bsq(b);
-                broad[x] += std::max(wsq(std::max(0, std::min(hi, -lo))), dsq(b));
-                merged_sum[c][x] = m0[x] + m1[x] + m2[x] + m3[x];
+                const int16_t hi = std::max(std::max(s0[x], s1[x]), std::max(s2[x], s3[x]));
+                const int16_t lo = std::min(std::min(s0[x], s1[x]), std::min(s2[x], s3[x]));
+                const int16_t b = back_and_forth(hi, lo, 1), sum = static_cast<int16_t>(s0[x] + s1[x] + s2[x] + s3[x]);
+                motion[x] = static_cast<int16_t>(motion[x] + msq(static_cast<int16_t>(sum < 0 ? -sum : sum)));
+                back[x] = static_cast<int16_t>(back[x] + bsq(b));
+                broad[x] = static_cast<int16_t>(
+                    broad[x] + std::max(wsq(std::max<int16_t>(0, std::min<int16_t>(hi, static_cast<int16_t>(-lo)))), dsq(b)));
+                merged_sum[c][x] = static_cast<int16_t>(m0[x] + m1[x] + m2[x] + m3[x]);
             }
             // The block's mean steps in each picture, in quarter levels (the drift is 4).
-            int32_t bhi[ROW], blo[ROW];
+            int16_t bhi[ROW], blo[ROW];
             for (int x = 0; x < W; ++x)
                 bhi[x] = -1024, blo[x] = 1024;
             for (int k = 4 * c; k < 4 * c + 4; ++k) {
                 const int16_t *a = here.merged[k], *d = below.merged[k];
                 for (int x = 0; x < W; ++x) {
-                    const int32_t sum = a[x] + a[x + 1] + d[x] + d[x + 1];
+                    const int16_t sum = static_cast<int16_t>(a[x] + a[x + 1] + d[x] + d[x + 1]);
                     bhi[x] = std::max(bhi[x], sum), blo[x] = std::min(blo[x], sum);
                 }
             }
             for (int x = 0; x < W; ++x)
-                block[x] += ksq(back_and_forth(bhi[x], blo[x], 4));
+                block[x] = static_cast<int16_t>(block[x] + ksq(back_and_forth(bhi[x], blo[x], 4)));
         }
         // Neighbours' steps: alike in the block, or more than a smooth step
         // apart, counted round the wrap (127 and -128 are one apart).

@@ -119,7 +119,9 @@ constexpr int FLASH_SMOOTH_STEP = 2, FLASH_BROAD_RADIUS = 8;
 // Whether the effect flashes on these four pictures: whether more than a
 // quarter of some region a third of the screen wide and high (160 x 91, the
 // measure's) counts, a region changing only when more than a quarter of its
-// pixels change in the same frame. About 8 ms on the desktop.
+// pixels change in the same frame. Where the least and most steps of all
+// four can't make any pixel count (the calm band, 0 to 2), it says so from
+// them alone. 0.1 ms to 8 ms on the desktop (bench/flash_bench).
 bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks

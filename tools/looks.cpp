@@ -279,9 +279,12 @@ void read_row(const PictureBytes pictures[4], int y, Row &row)
 bool pictures_flash(const PictureBytes pictures[4])
 {
     static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
-    constexpr std::size_t PIXELS = static_cast<std::size_t>(W) * H;
     constexpr int TABLE_W = W + 1;
-    constexpr std::size_t TABLE = static_cast<std::size_t>(TABLE_W) * (H + 1);
+    // Only the last RING rows of each table are kept (SUM_RING of the
+    // counts): a pixel's boxes reach 2R + 2 rows of them, a region RH + 1.
+    constexpr int R = FLASH_BROAD_RADIUS, RING = 32, SUM_RING = 128;
+    static_assert(RING >= 2 * R + 3 && SUM_RING >= flashes::REGION_H + 2, "rings that hold the boxes");
+    const auto slot = [](int r, int ring) { return static_cast<std::size_t>(r & (ring - 1)) * TABLE_W; };
     Square motion_sq[3], back_sq[3], broad_sq[3], broad_drift_sq[3], block_sq[3];
     for (int c = 0; c < 3; ++c) {
         motion_sq[c] = Square(4 * FLASH_MOTION[c]); // of the four steps' sum
@@ -323,12 +326,14 @@ bool pictures_flash(const PictureBytes pictures[4])
     // of a broad one (BROAD); block_back: where its 2 x 2 block differs in
     // some picture, the figure of the block's mean steps, else 0.
     constexpr uint8_t ALONE = 1, BROAD = 2;
-    std::vector<uint8_t> kind(PIXELS);
-    std::vector<int32_t> block_back(PIXELS);
-    // Summed over the rectangle from the top-left to each pixel ((W + 1) x
-    // (H + 1), row 0 and column 0 zero): the pixels that differ from a
-    // neighbour by more than a smooth step, and each channel's steps as the
-    // smoothing takes them in (merged), for the motion of the part around.
+    std::vector<uint8_t> kind(static_cast<std::size_t>(RING) * W);
+    std::vector<int16_t> block_back(static_cast<std::size_t>(RING) * W);
+    // Summed over the rectangle from the top-left to each pixel (rows of
+    // W + 1, row 0 and each row's column 0 zero, table row y + 1 for pixel
+    // row y): the pixels that differ from a neighbour by more than a smooth
+    // step, and each channel's steps as the smoothing takes them in
+    // (merged), for the motion of the part around.
+    const std::size_t TABLE = static_cast<std::size_t>(RING) * TABLE_W;
     std::vector<int32_t> rough(TABLE, 0), moved[3] = {std::vector<int32_t>(TABLE, 0), std::vector<int32_t>(TABLE, 0),
                                                       std::vector<int32_t>(TABLE, 0)};
     std::vector<Row> rows(2);
@@ -345,14 +350,14 @@ bool pictures_flash(const PictureBytes pictures[4])
     // - by what the smoothing makes of it: its block's mean steps back and
     //   forth (where they differ: lines, checks), and the motion of the
     //   MOTION_BOX x MOTION_BOX around it.
-    constexpr int MOTION_BOX = 8, R = FLASH_BROAD_RADIUS;
+    constexpr int MOTION_BOX = 8;
     double mean_motion[3][MOTION_BOX * MOTION_BOX + 1]; // a box's sum squared times this, by its pixels
     for (int c = 0; c < 3; ++c)
         for (int n = 1; n <= MOTION_BOX * MOTION_BOX; ++n)
             mean_motion[c][n] = ONE / (16.0 * n * n * FLASH_MOTION[c] * FLASH_MOTION[c]);
-    std::vector<int32_t> sums(TABLE, 0);
-    const auto box = [](const std::vector<int32_t> &s, int x0, int y0, int x1, int y1) {
-        const std::size_t top = static_cast<std::size_t>(y0) * TABLE_W, bottom = static_cast<std::size_t>(y1) * TABLE_W;
+    std::vector<int32_t> sums(static_cast<std::size_t>(SUM_RING) * TABLE_W, 0);
+    const auto box = [&slot](const std::vector<int32_t> &s, int ring, int x0, int y0, int x1, int y1) {
+        const std::size_t top = slot(y0, ring), bottom = slot(y1, ring);
         return s[bottom + x1] - s[bottom + x0] - s[top + x1] + s[top + x0];
     };
     // A region changes only when more than a quarter of its pixels do: each
@@ -361,18 +366,20 @@ bool pictures_flash(const PictureBytes pictures[4])
     constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
     const auto count_row = [&](int y) {
         int32_t row = 0;
+        const std::size_t prev = slot(y, SUM_RING), next = slot(y + 1, SUM_RING);
+        sums[next] = 0;
         const int y0 = std::max(0, y - MOTION_BOX / 2), y1 = std::min(H, y + MOTION_BOX / 2);
         for (int x = 0; x < W; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+            const std::size_t i = static_cast<std::size_t>(y & (RING - 1)) * W + x;
             const uint8_t k = kind[i];
             bool counts = (k & BROAD) &&
-                          box(rough, std::max(0, x - R), std::max(0, y - R), std::min(W, x + R + 1), std::min(H, y + R + 1)) == 0;
+                          box(rough, RING, std::max(0, x - R), std::max(0, y - R), std::min(W, x + R + 1), std::min(H, y + R + 1)) == 0;
             if (!counts && (k & ALONE)) {
                 int around = 0;
                 const int u0 = std::max(0, x - 1), u1 = std::min(W - 1, x + 1);
                 for (int v = std::max(0, y - 1); v <= std::min(H - 1, y + 1); ++v)
                     for (int u = u0; u <= u1; ++u)
-                        around += kind[static_cast<std::size_t>(v) * W + u] & ALONE;
+                        around += kind[static_cast<std::size_t>(v & (RING - 1)) * W + u] & ALONE;
                 counts = around >= 5;
             }
             if (!counts) {
@@ -380,18 +387,17 @@ bool pictures_flash(const PictureBytes pictures[4])
                 const int n = (x1 - x0) * (y1 - y0);
                 int32_t m = 0;
                 for (int c = 0; c < 3; ++c) {
-                    const double s = box(moved[c], x0, y0, x1, y1), v = s * s * mean_motion[c][n];
+                    const double s = box(moved[c], RING, x0, y0, x1, y1), v = s * s * mean_motion[c][n];
                     m += v >= ONE ? ONE : static_cast<int32_t>(v);
                 }
                 counts = can_flash(m, block_back[i]);
             }
             row += counts;
-            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
-            sums[at] = sums[at - TABLE_W] + row;
+            sums[next + x + 1] = sums[prev + x + 1] + row;
         }
         if (y + 1 >= RH)
             for (int x = 0; x + RW <= W; ++x)
-                if (4 * box(sums, x, y + 1 - RH, x + RW, y + 1) > AREA)
+                if (4 * box(sums, SUM_RING, x, y + 1 - RH, x + RW, y + 1) > AREA)
                     return true;
         return false;
     };
@@ -451,17 +457,18 @@ bool pictures_flash(const PictureBytes pictures[4])
                 alike[x] = 1;
         alike[W - 1] = 1;
         int32_t row_rough = 0, row_moved[3] = {0, 0, 0};
-        const std::size_t first = static_cast<std::size_t>(y) * W;
+        const std::size_t first = static_cast<std::size_t>(y & (RING - 1)) * W, prev = slot(y, RING),
+                          next = slot(y + 1, RING);
+        rough[next] = moved[0][next] = moved[1][next] = moved[2][next] = 0;
         for (int x = 0; x < W; ++x) {
             kind[first + x] = static_cast<uint8_t>((can_flash(motion[x], back[x]) ? ALONE : 0) |
                                                    (can_flash(motion[x], broad[x]) ? BROAD : 0));
             block_back[first + x] = alike[x] ? 0 : block[x];
-            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
             row_rough += far[x];
-            rough[at] = rough[at - TABLE_W] + row_rough;
+            rough[next + x + 1] = rough[prev + x + 1] + row_rough;
             for (int c = 0; c < 3; ++c) {
                 row_moved[c] += merged_sum[c][x];
-                moved[c][at] = moved[c][at - TABLE_W] + row_moved[c];
+                moved[c][next + x + 1] = moved[c][prev + x + 1] + row_moved[c];
             }
         }
         // Counted a row once every row its boxes reach is worked.

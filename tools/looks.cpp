@@ -254,23 +254,36 @@ struct Row {
     int16_t step[PLANES][ROW], merged[PLANES][ROW];
 };
 
+// The channels of one picture's row into their planes; R, G and B the
+// offsets when they are known (-1: p's own).
+template <int R, int G, int B> void read_channels(const PictureBytes &p, int y, int16_t *r, int16_t *g, int16_t *b)
+{
+    const uint8_t *pixel = p.pixels + y * p.pitch;
+    const int ro = R < 0 ? p.red : R, go = G < 0 ? p.green : G, bo = B < 0 ? p.blue : B;
+    for (int x = 0; x < W; ++x, pixel += 3) {
+        r[x] = static_cast<int8_t>(pixel[ro]);
+        g[x] = static_cast<int8_t>(pixel[go]);
+        b[x] = static_cast<int8_t>(pixel[bo]);
+    }
+}
+
 void read_row(const PictureBytes pictures[4], int y, Row &row)
 {
     for (int i = 0; i < 4; ++i) {
         const PictureBytes &p = pictures[i];
-        const uint8_t *pixel = p.pixels + y * p.pitch;
         int16_t *r = row.step[i], *g = row.step[4 + i], *b = row.step[8 + i];
-        for (int x = 0; x < W; ++x, pixel += 3) {
-            r[x] = static_cast<int8_t>(pixel[p.red]);
-            g[x] = static_cast<int8_t>(pixel[p.green]);
-            b[x] = static_cast<int8_t>(pixel[p.blue]);
-        }
+        if (p.red == 0 && p.green == 1 && p.blue == 2)
+            read_channels<0, 1, 2>(p, y, r, g, b);
+        else if (p.red == 2 && p.green == 1 && p.blue == 0)
+            read_channels<2, 1, 0>(p, y, r, g, b);
+        else
+            read_channels<-1, -1, -1>(p, y, r, g, b);
     }
     for (int k = 0; k < PLANES; ++k) {
         int16_t *s = row.step[k], *m = row.merged[k];
-        s[W] = s[W - 1];
-        for (int x = 0; x < ROW; ++x)
-            m[x] = static_cast<int16_t>(s[x] * ((s[x] > -MERGED_JUMP) & (s[x] < MERGED_JUMP)));
+        for (int x = 0; x < W; ++x)
+            m[x] = static_cast<uint16_t>(s[x] + (MERGED_JUMP - 1)) < 2 * MERGED_JUMP - 1 ? s[x] : 0;
+        s[W] = s[W - 1], m[W] = m[W - 1];
     }
 }
 
@@ -409,7 +422,7 @@ bool pictures_flash(const PictureBytes pictures[4])
             read_row(pictures, y + 1, below);
         else
             below = here; // the last row: no block, nothing below to differ from
-        for (int x = 0; x < ROW; ++x)
+        for (int x = 0; x < W; ++x)
             motion[x] = back[x] = broad[x] = block[x] = 0, far[x] = 0, alike[x] = 1;
         for (int c = 0; c < 3; ++c) {
             const int16_t *s0 = here.step[4 * c], *s1 = here.step[4 * c + 1], *s2 = here.step[4 * c + 2],

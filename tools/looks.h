@@ -121,7 +121,7 @@ constexpr int FLASH_SMOOTH_STEP = 2, FLASH_BROAD_RADIUS = 8;
 // measure's) counts, a region changing only when more than a quarter of its
 // pixels change in the same frame. Where the least and most steps of all
 // four can't make any pixel count (the calm band, 0 to 2), it says so from
-// them alone. 0.1 ms to 8 ms on the desktop (bench/flash_bench).
+// them alone. 0.1 ms to 6 ms on the desktop (bench/flash_bench).
 bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks

@@ -5,7 +5,6 @@
 #include "flashes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>

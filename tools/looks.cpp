@@ -203,164 +203,293 @@ void calm_levels(uint8_t *picture)
 
 namespace {
 
-// A byte added each frame as the least way round its wrap: 250 is -6.
-inline int signed_step(unsigned v)
+// The check's figures are squares in units of 1 / ONE: a pixel can flash
+// when sqrt(X) + sqrt(Y) >= 1 for X its motion's and Y its back and forth's,
+// that is when X + Y >= 1 or 4XY >= (1 - X - Y)^2. Each square is at most 1
+// (more flashes as surely), so that a sum of three stays well inside int32.
+constexpr int32_t ONE = 1 << 12;
+
+inline bool can_flash(int32_t x, int32_t y)
 {
-    return v < 128 ? static_cast<int>(v) : static_cast<int>(v) - 256;
+    const int32_t rest = ONE - x - y;
+    return rest <= 0 || 4 * x * y >= rest * rest;
 }
 
-} // namespace
-
-namespace {
-
-constexpr int MERGED_JUMP = 64;
-
-// pixel_flash()'s figure of steps[channel][picture], its motion left out
-// unless asked for.
-float flash_figure(const float steps[3][4], const float *back_scale, bool with_motion)
-{
-    float motion = 0, back_sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        const float *s = steps[c];
-        const float hi = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
-        const float lo = std::min(std::min(s[0], s[1]), std::min(s[2], s[3]));
-        // Up and back down in two frames, with the drift's step either way.
-        const float back = std::max({0.0f, std::min(hi + 1, -lo - 1), std::min(hi - 1, 1 - lo)});
-        const float m = (s[0] + s[1] + s[2] + s[3]) * (0.25f / FLASH_MOTION[c]), r = back * (1 / back_scale[c]);
-        motion += m * m, back_sum += r * r;
+// (v / scale)^2 in units of ONE, at most ONE, for 0 <= v in 16-bit
+// integers, eight to a processor's vector: with t = min(v, cap) * q, where
+// q = 64 * 256 / scale rounded up (so that v = scale is 1, and no figure
+// comes out less than it is), t / 256 is 64 v / scale and (t * t) >> 16 the
+// square in units of ONE (64^2). For scale >= 2, t stays below 2^15.
+struct Square {
+    uint16_t cap, q;
+    explicit Square(double scale = 2)
+        : cap(static_cast<uint16_t>(std::ceil(scale))), q(static_cast<uint16_t>(std::ceil(64 * 256 / scale)))
+    {
     }
-    return (with_motion && motion > 0 ? std::sqrt(motion) : 0) + (back_sum > 0 ? std::sqrt(back_sum) : 0);
-}
+    int16_t operator()(int16_t v) const
+    {
+        const uint16_t t = static_cast<uint16_t>(std::min(static_cast<uint16_t>(v), cap) * q);
+        return static_cast<int16_t>(std::min<uint16_t>(ONE, static_cast<uint16_t>(static_cast<uint32_t>(t) * t >> 16)));
+    }
+};
 
 // A step as the smoothing's average of a block takes it in: one of a
 // quarter of the range or more jumps the cell about its neighbours, round
 // the wrap and back within a few frames, and moves the average on by nothing.
-inline int merged(int step)
+constexpr int MERGED_JUMP = 64;
+
+// Up and back down in two frames (or down and up), by the most and least of
+// a pixel's steps, with the drift's step d (in the steps' units) either way.
+inline int16_t back_and_forth(int16_t hi, int16_t lo, int16_t d)
 {
-    return step > -MERGED_JUMP && step < MERGED_JUMP ? step : 0;
+    const int16_t up = static_cast<int16_t>(std::min(hi + d, -lo - d)), down = static_cast<int16_t>(std::min(hi - d, d - lo));
+    return std::max<int16_t>(0, std::max(up, down));
+}
+
+// A row of the four pictures' steps, plane k = channel * 4 + picture, each
+// W + 1 long (the last a copy of the one before): as added, and merged.
+constexpr int PLANES = 12, ROW = W + 1;
+struct Row {
+    int16_t step[PLANES][ROW], merged[PLANES][ROW];
+};
+
+// The channels of one picture's row into their planes; R, G and B the
+// offsets when they are known (-1: p's own).
+template <int R, int G, int B> void read_channels(const PictureBytes &p, int y, int16_t *r, int16_t *g, int16_t *b)
+{
+    const uint8_t *pixel = p.pixels + y * p.pitch;
+    const int ro = R < 0 ? p.red : R, go = G < 0 ? p.green : G, bo = B < 0 ? p.blue : B;
+    for (int x = 0; x < W; ++x, pixel += 3) {
+        r[x] = static_cast<int8_t>(pixel[ro]);
+        g[x] = static_cast<int8_t>(pixel[go]);
+        b[x] = static_cast<int8_t>(pixel[bo]);
+    }
+}
+
+void read_row(const PictureBytes pictures[4], int y, Row &row)
+{
+    for (int i = 0; i < 4; ++i) {
+        const PictureBytes &p = pictures[i];
+        int16_t *r = row.step[i], *g = row.step[4 + i], *b = row.step[8 + i];
+        if (p.red == 0 && p.green == 1 && p.blue == 2)
+            read_channels<0, 1, 2>(p, y, r, g, b);
+        else if (p.red == 2 && p.green == 1 && p.blue == 0)
+            read_channels<2, 1, 0>(p, y, r, g, b);
+        else
+            read_channels<-1, -1, -1>(p, y, r, g, b);
+    }
+    for (int k = 0; k < PLANES; ++k) {
+        int16_t *s = row.step[k], *m = row.merged[k];
+        for (int x = 0; x < W; ++x)
+            m[x] = static_cast<uint16_t>(s[x] + (MERGED_JUMP - 1)) < 2 * MERGED_JUMP - 1 ? s[x] : 0;
+        s[W] = s[W - 1], m[W] = m[W - 1];
+    }
 }
 
 } // namespace
 
-float pixel_flash(const int steps[3][4], bool flat)
-{
-    float s[3][4];
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 4; ++i)
-            s[c][i] = static_cast<float>(steps[c][i]);
-    return flash_figure(s, flat ? FLASH_FLAT_BACK : FLASH_BACK, true);
-}
-
 bool pictures_flash(const PictureBytes pictures[4])
 {
     static_assert(flashes::W == W && flashes::H == H, "the pictures fill the screen");
-    // Each pixel's steps in the four pictures, a row and the next at a time.
-    struct Steps {
-        int s[3][4], m[3][4]; // as added, and merged()
-        bool operator==(const Steps &o) const { return std::memcmp(s, o.s, sizeof s) == 0; }
-    };
-    std::vector<Steps> rows[2] = {std::vector<Steps>(W), std::vector<Steps>(W)};
-    const auto read_row = [&](int y, std::vector<Steps> &row) {
-        for (int x = 0; x < W; ++x)
-            for (int i = 0; i < 4; ++i) {
-                const PictureBytes &p = pictures[i];
-                const uint8_t *pixel = p.pixels + y * p.pitch + 3 * x;
-                row[x].s[0][i] = signed_step(pixel[p.red]);
-                row[x].s[1][i] = signed_step(pixel[p.green]);
-                row[x].s[2][i] = signed_step(pixel[p.blue]);
-                for (int c = 0; c < 3; ++c)
-                    row[x].m[c][i] = merged(row[x].s[c][i]);
-            }
-    };
-    // Each pixel: whether it can flash by its own steps (ALONE), the figure
-    // of how far the smoothing's average of its 2 x 2 block can go back and
-    // forth, and the four pictures' steps added up, as the smoothing takes
-    // them in (merged()), for the motion of the part around it.
-    constexpr uint8_t ALONE = 1;
-    const std::size_t PIXELS = static_cast<std::size_t>(W) * H;
-    std::vector<uint8_t> alone(PIXELS, 0);
-    std::vector<float> block_back(PIXELS, 0);
     constexpr int TABLE_W = W + 1;
-    const std::size_t TABLE = static_cast<std::size_t>(TABLE_W) * (H + 1);
-    std::vector<int32_t> moved[3] = {std::vector<int32_t>(TABLE, 0), std::vector<int32_t>(TABLE, 0),
-                                     std::vector<int32_t>(TABLE, 0)}; // summed over the rectangle to each pixel
-    read_row(0, rows[0]);
-    for (int y = 0; y < H; ++y) {
-        const std::vector<Steps> &here = rows[y & 1];
-        std::vector<Steps> &below = rows[(y + 1) & 1];
-        if (y + 1 < H)
-            read_row(y + 1, below);
-        int32_t row_moved[3] = {0, 0, 0};
-        for (int x = 0; x < W; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            const bool whole_block = x + 1 < W && y + 1 < H;
-            // Flat: the block moves as one.
-            const bool flat = whole_block && here[x] == here[x + 1] && here[x] == below[x] && here[x] == below[x + 1];
-            alone[i] = pixel_flash(here[x].s, flat) >= 1 ? ALONE : 0;
-            if (whole_block && !flat) {
-                float mean[3][4];
-                for (int c = 0; c < 3; ++c)
-                    for (int p = 0; p < 4; ++p)
-                        mean[c][p] = static_cast<float>(here[x].m[c][p] + here[x + 1].m[c][p] + below[x].m[c][p] +
-                                                        below[x + 1].m[c][p]) / 4;
-                block_back[i] = flash_figure(mean, FLASH_BACK, false);
-            }
-            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
-            for (int c = 0; c < 3; ++c) {
-                const int *m = here[x].m[c];
-                row_moved[c] += m[0] + m[1] + m[2] + m[3];
-                moved[c][at] = moved[c][at - TABLE_W] + row_moved[c];
-            }
-        }
+    // Only the last RING rows of each table are kept (SUM_RING of the
+    // counts): a pixel's boxes reach 2R + 2 rows of them, a region RH + 1.
+    constexpr int R = FLASH_BROAD_RADIUS, RING = 32, SUM_RING = 128;
+    static_assert(RING >= 2 * R + 3 && SUM_RING >= flashes::REGION_H + 2, "rings that hold the boxes");
+    const auto slot = [](int r, int ring) { return static_cast<std::size_t>(r & (ring - 1)) * TABLE_W; };
+    Square motion_sq[3], back_sq[3], broad_sq[3], broad_drift_sq[3], block_sq[3];
+    for (int c = 0; c < 3; ++c) {
+        motion_sq[c] = Square(4 * FLASH_MOTION[c]); // of the four steps' sum
+        back_sq[c] = Square(FLASH_BACK[c]);
+        broad_sq[c] = Square(FLASH_BROAD_BACK[c]);
+        broad_drift_sq[c] = Square(FLASH_BROAD_DRIFT[c]);
+        block_sq[c] = Square(4 * FLASH_BLOCK_BACK[c]); // of the block's sums: quarter levels
     }
-    // The pixels that can flash, summed over the rectangle from the top-left
-    // to each pixel: (W + 1) x (H + 1), row 0 and column 0 zero. A pixel
-    // counts by its own steps only where most of the 3 x 3 around it can
-    // too: the smoothing holds a thin line or a text's edge to the parts
-    // beside it, which it can't move on as a part that wide moves. Where the
-    // pixels differ finely (lines, checks), the part moves on as the mean of
-    // the MOTION_BOX x MOTION_BOX around it does.
+    // Every step lies between the least and the most byte of the pictures
+    // (as steps); where the largest figures those allow stay under 1 on
+    // every way of counting, no pixel can count. The calm band (0 to 2) and
+    // one dark colour need no more than this look at each byte.
+    {
+        int lo = 127, hi = -128;
+        for (int i = 0; i < 4; ++i)
+            for (int y = 0; y < H; ++y) {
+                const int8_t *row = reinterpret_cast<const int8_t *>(pictures[i].pixels + y * pictures[i].pitch);
+                int8_t row_lo = 127, row_hi = -128;
+                for (int k = 0; k < 3 * W; ++k)
+                    row_lo = std::min(row_lo, row[k]), row_hi = std::max(row_hi, row[k]);
+                lo = std::min(lo, static_cast<int>(row_lo)), hi = std::max(hi, static_cast<int>(row_hi));
+            }
+        const auto i16 = [](int v) { return static_cast<int16_t>(v); };
+        const int16_t b = back_and_forth(i16(hi), i16(lo), 1),
+                      block_b = back_and_forth(i16(4 * std::max(hi, 0)), i16(4 * std::min(lo, 0)), 4);
+        const int span = std::max(hi, -lo); // also the most a mean can move
+        int32_t motion = 0, back = 0, broad = 0, block = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double mean = span / FLASH_MOTION[c]; // as the means' figure has it, rounded up
+            motion += std::max<int32_t>(motion_sq[c](i16(4 * span)), std::min<int32_t>(ONE, static_cast<int32_t>(std::ceil(mean * mean * ONE)))) + 1;
+            back += back_sq[c](b);
+            broad += std::max(broad_sq[c](i16(std::max(0, std::min(hi, -lo)))), broad_drift_sq[c](b));
+            block += block_sq[c](block_b);
+        }
+        if (!can_flash(motion, back) && !can_flash(motion, broad) && !can_flash(motion, block))
+            return false;
+    }
+    // Per pixel: whether it can flash by its own steps (ALONE) and as a part
+    // of a broad one (BROAD); block_back: where its 2 x 2 block differs in
+    // some picture, the figure of the block's mean steps, else 0.
+    constexpr uint8_t ALONE = 1, BROAD = 2;
+    std::vector<uint8_t> kind(static_cast<std::size_t>(RING) * W);
+    std::vector<int16_t> block_back(static_cast<std::size_t>(RING) * W);
+    // Summed over the rectangle from the top-left to each pixel (rows of
+    // W + 1, row 0 and each row's column 0 zero, table row y + 1 for pixel
+    // row y): the pixels that differ from a neighbour by more than a smooth
+    // step, and each channel's steps as the smoothing takes them in
+    // (merged), for the motion of the part around.
+    const std::size_t TABLE = static_cast<std::size_t>(RING) * TABLE_W;
+    std::vector<int32_t> rough(TABLE, 0), moved[3] = {std::vector<int32_t>(TABLE, 0), std::vector<int32_t>(TABLE, 0),
+                                                      std::vector<int32_t>(TABLE, 0)};
+    std::vector<Row> rows(2);
+    int16_t motion[ROW], back[ROW], broad[ROW], block[ROW], merged_sum[3][ROW];
+    uint8_t far[ROW], alike[ROW];
+    // The pixels that can flash, summed as above. A pixel counts:
+    // - as part of a broad part that moves as one, where no pixel within
+    //   FLASH_BROAD_RADIUS differs from its neighbour by more than a smooth
+    //   step: its phase and theirs stay together, and small steps back and
+    //   forth carry all of it through the wrap;
+    // - by its own steps, where at least 5 of the 3 x 3 around it can too:
+    //   the smoothing holds a thin line or a text's edge to the parts beside
+    //   it, which it can't move on as a part that wide moves;
+    // - by what the smoothing makes of it: its block's mean steps back and
+    //   forth (where they differ: lines, checks), and the motion of the
+    //   MOTION_BOX x MOTION_BOX around it.
     constexpr int MOTION_BOX = 8;
-    std::vector<int32_t> sums(TABLE, 0);
-    for (int y = 0; y < H; ++y) {
+    double mean_motion[3][MOTION_BOX * MOTION_BOX + 1]; // a box's sum squared times this, by its pixels
+    for (int c = 0; c < 3; ++c)
+        for (int n = 1; n <= MOTION_BOX * MOTION_BOX; ++n)
+            mean_motion[c][n] = ONE / (16.0 * n * n * FLASH_MOTION[c] * FLASH_MOTION[c]);
+    std::vector<int32_t> sums(static_cast<std::size_t>(SUM_RING) * TABLE_W, 0);
+    const auto box = [&slot](const std::vector<int32_t> &s, int ring, int x0, int y0, int x1, int y1) {
+        const std::size_t top = slot(y0, ring), bottom = slot(y1, ring);
+        return s[bottom + x1] - s[bottom + x0] - s[top + x1] + s[top + x0];
+    };
+    // A region changes only when more than a quarter of its pixels do: each
+    // is looked at as soon as its last row is counted, so that pictures
+    // that flash are told before the rest is worked.
+    constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
+    const auto count_row = [&](int y) {
         int32_t row = 0;
+        const std::size_t prev = slot(y, SUM_RING), next = slot(y + 1, SUM_RING);
+        sums[next] = 0;
         const int y0 = std::max(0, y - MOTION_BOX / 2), y1 = std::min(H, y + MOTION_BOX / 2);
         for (int x = 0; x < W; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * W + x;
-            bool counts = false;
-            if (alone[i]) {
+            const std::size_t i = static_cast<std::size_t>(y & (RING - 1)) * W + x;
+            const uint8_t k = kind[i];
+            bool counts = (k & BROAD) &&
+                          box(rough, RING, std::max(0, x - R), std::max(0, y - R), std::min(W, x + R + 1), std::min(H, y + R + 1)) == 0;
+            if (!counts && (k & ALONE)) {
                 int around = 0;
                 const int u0 = std::max(0, x - 1), u1 = std::min(W - 1, x + 1);
                 for (int v = std::max(0, y - 1); v <= std::min(H - 1, y + 1); ++v)
                     for (int u = u0; u <= u1; ++u)
-                        around += alone[static_cast<std::size_t>(v) * W + u];
+                        around += kind[static_cast<std::size_t>(v & (RING - 1)) * W + u] & ALONE;
                 counts = around >= 5;
             }
             if (!counts) {
                 const int x0 = std::max(0, x - MOTION_BOX / 2), x1 = std::min(W, x + MOTION_BOX / 2);
-                const float n = static_cast<float>(4 * (x1 - x0) * (y1 - y0));
-                float motion = 0;
+                const int n = (x1 - x0) * (y1 - y0);
+                int32_t m = 0;
                 for (int c = 0; c < 3; ++c) {
-                    const std::vector<int32_t> &t = moved[c];
-                    const std::size_t top = static_cast<std::size_t>(y0) * TABLE_W, bottom = static_cast<std::size_t>(y1) * TABLE_W;
-                    const float m = (t[bottom + x1] - t[bottom + x0] - t[top + x1] + t[top + x0]) / (n * FLASH_MOTION[c]);
-                    motion += m * m;
+                    const double s = box(moved[c], RING, x0, y0, x1, y1), v = s * s * mean_motion[c][n];
+                    m += v >= ONE ? ONE : static_cast<int32_t>(v);
                 }
-                counts = std::sqrt(motion) + block_back[i] >= 1;
+                counts = can_flash(m, block_back[i]);
             }
             row += counts;
-            const std::size_t at = static_cast<std::size_t>(y + 1) * TABLE_W + x + 1;
-            sums[at] = sums[at - TABLE_W] + row;
+            sums[next + x + 1] = sums[prev + x + 1] + row;
         }
+        if (y + 1 >= RH)
+            for (int x = 0; x + RW <= W; ++x)
+                if (4 * box(sums, SUM_RING, x, y + 1 - RH, x + RW, y + 1) > AREA)
+                    return true;
+        return false;
+    };
+    read_row(pictures, 0, rows[0]);
+    for (int y = 0; y < H; ++y) {
+        const Row &here = rows[y & 1];
+        Row &below = rows[(y + 1) & 1];
+        if (y + 1 < H)
+            read_row(pictures, y + 1, below);
+        else
+            below = here; // the last row: no block, nothing below to differ from
+        for (int x = 0; x < W; ++x)
+            motion[x] = back[x] = broad[x] = block[x] = 0, far[x] = 0, alike[x] = 1;
+        for (int c = 0; c < 3; ++c) {
+            const int16_t *s0 = here.step[4 * c], *s1 = here.step[4 * c + 1], *s2 = here.step[4 * c + 2],
+                          *s3 = here.step[4 * c + 3];
+            const int16_t *m0 = here.merged[4 * c], *m1 = here.merged[4 * c + 1], *m2 = here.merged[4 * c + 2],
+                          *m3 = here.merged[4 * c + 3];
+            const Square msq = motion_sq[c], bsq = back_sq[c], wsq = broad_sq[c], dsq = broad_drift_sq[c],
+                         ksq = block_sq[c];
+            for (int x = 0; x < W; ++x) {
+                const int16_t hi = std::max(std::max(s0[x], s1[x]), std::max(s2[x], s3[x]));
+                const int16_t lo = std::min(std::min(s0[x], s1[x]), std::min(s2[x], s3[x]));
+                const int16_t b = back_and_forth(hi, lo, 1), sum = static_cast<int16_t>(s0[x] + s1[x] + s2[x] + s3[x]);
+                motion[x] = static_cast<int16_t>(motion[x] + msq(static_cast<int16_t>(sum < 0 ? -sum : sum)));
+                back[x] = static_cast<int16_t>(back[x] + bsq(b));
+                broad[x] = static_cast<int16_t>(
+                    broad[x] + std::max(wsq(std::max<int16_t>(0, std::min<int16_t>(hi, static_cast<int16_t>(-lo)))), dsq(b)));
+                merged_sum[c][x] = static_cast<int16_t>(m0[x] + m1[x] + m2[x] + m3[x]);
+            }
+            // The block's mean steps in each picture, in quarter levels (the drift is 4).
+            int16_t bhi[ROW], blo[ROW];
+            for (int x = 0; x < W; ++x)
+                bhi[x] = -1024, blo[x] = 1024;
+            for (int k = 4 * c; k < 4 * c + 4; ++k) {
+                const int16_t *a = here.merged[k], *d = below.merged[k];
+                for (int x = 0; x < W; ++x) {
+                    const int16_t sum = static_cast<int16_t>(a[x] + a[x + 1] + d[x] + d[x + 1]);
+                    bhi[x] = std::max(bhi[x], sum), blo[x] = std::min(blo[x], sum);
+                }
+            }
+            for (int x = 0; x < W; ++x)
+                block[x] = static_cast<int16_t>(block[x] + ksq(back_and_forth(bhi[x], blo[x], 4)));
+        }
+        // Neighbours' steps: alike in the block, or more than a smooth step
+        // apart, counted round the wrap (127 and -128 are one apart).
+        for (int k = 0; k < PLANES; ++k) {
+            const int16_t *a = here.step[k], *d = below.step[k];
+            for (int x = 0; x < W; ++x) {
+                alike[x] &= (a[x] == a[x + 1]) & (a[x] == d[x]) & (a[x] == d[x + 1]);
+                far[x] |= (((a[x] - a[x + 1] + FLASH_SMOOTH_STEP) & 255) > 2 * FLASH_SMOOTH_STEP) |
+                          (((a[x] - d[x] + FLASH_SMOOTH_STEP) & 255) > 2 * FLASH_SMOOTH_STEP);
+            }
+        }
+        if (y + 1 == H)
+            for (int x = 0; x < W; ++x)
+                alike[x] = 1;
+        alike[W - 1] = 1;
+        int32_t row_rough = 0, row_moved[3] = {0, 0, 0};
+        const std::size_t first = static_cast<std::size_t>(y & (RING - 1)) * W, prev = slot(y, RING),
+                          next = slot(y + 1, RING);
+        rough[next] = moved[0][next] = moved[1][next] = moved[2][next] = 0;
+        for (int x = 0; x < W; ++x) {
+            kind[first + x] = static_cast<uint8_t>((can_flash(motion[x], back[x]) ? ALONE : 0) |
+                                                   (can_flash(motion[x], broad[x]) ? BROAD : 0));
+            block_back[first + x] = alike[x] ? 0 : block[x];
+            row_rough += far[x];
+            rough[next + x + 1] = rough[prev + x + 1] + row_rough;
+            for (int c = 0; c < 3; ++c) {
+                row_moved[c] += merged_sum[c][x];
+                moved[c][next + x + 1] = moved[c][prev + x + 1] + row_moved[c];
+            }
+        }
+        // Counted a row once every row its boxes reach is worked.
+        if (y >= R && count_row(y - R))
+            return true;
     }
-    // A region changes only when more than a quarter of its pixels do.
-    constexpr int RW = flashes::REGION_W, RH = flashes::REGION_H, AREA = RW * RH;
-    for (int y = 0; y + RH <= H; ++y)
-        for (int x = 0; x + RW <= W; ++x) {
-            const int32_t *top = &sums[static_cast<std::size_t>(y) * TABLE_W + x], *bottom = top + RH * TABLE_W;
-            if (4 * (bottom[RW] - bottom[0] - top[RW] + top[0]) > AREA)
-                return true;
-        }
+    for (int y = H - R; y < H; ++y)
+        if (count_row(y))
+            return true;
     return false;
 }
 

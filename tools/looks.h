@@ -89,31 +89,39 @@ inline PictureBytes plain_picture(const uint8_t *picture)
 //   motion  m = |s1 + s2 + s3 + s4| / 4, the levels a frame the cell moves on
 //           by: it wraps from bright to black every 256 / m frames;
 //   back    b = the most it can go up and then down again (or down and up)
-//           in two frames, the drift's level taken either way:
-//           max(0, min(max s + d, -(min s + d))) at the worse of d = +1, -1.
-// A pixel can flash when sqrt(sum (m / FLASH_MOTION)^2) + sqrt(sum (b /
-// FLASH_BACK)^2) >= 1, over red, green and blue; where its 2 x 2 block is
-// alike in all four pictures (a flat part, which moves as one, so that even
-// small steps back and forth carry all of it through the wrap together),
-// FLASH_FLAT_BACK takes FLASH_BACK's place. This is pixel_flash().
+//           in two frames, the drift's level taken the worse way:
+//           max(0, min(max s + d, -(min s + d))) for d = +1 or -1; and b0
+//           the same from the pictures alone (d = 0).
+// A figure is sqrt(sum (m / FLASH_MOTION)^2) + sqrt(sum (b / B)^2) over red,
+// green and blue; the pixel can flash when it is at least 1. A pixel counts
+// (see pictures_flash) by
+//   - its own b, B = FLASH_BACK, where at least 5 of the 3 x 3 around it can
+//     flash so too (the smoothing holds a thin line to the parts beside it);
+//   - as part of a broad part, where no pixel within FLASH_BROAD_RADIUS
+//     differs from its neighbours by more than FLASH_SMOOTH_STEP in any
+//     picture (round the wrap): the part moves as one, and small steps back
+//     and forth carry all of it through the wrap together; b there is the
+//     worse of b0 / FLASH_BROAD_BACK and b / FLASH_BROAD_DRIFT;
+//   - what the smoothing makes of it: m from the mean of the 8 x 8 around
+//     it, b from the means of its 2 x 2 block's steps in each picture where
+//     they differ (lines, checks), B = FLASH_BLOCK_BACK, steps of 64 or
+//     more either way taken as 0 (they jump about and move a mean on by
+//     nothing).
+// Each figure was set against lookcheck --flashes over seeds 1 to 20 on
+// tools_test's table of sets (docs/looks.md): not a proof, an envelope.
 constexpr float FLASH_MOTION[3] = {8.0f, 8.5f, 16.0f};
-constexpr float FLASH_BACK[3] = {3.0f, 3.0f, 8.0f};
-constexpr float FLASH_FLAT_BACK[3] = {1.0f, 1.0f, 3.0f};
-float pixel_flash(const int steps[3][4], bool flat); // steps[channel][picture]
+constexpr float FLASH_BACK[3] = {11.0f, 11.0f, 24.0f};
+constexpr float FLASH_BLOCK_BACK[3] = {3.5f, 3.5f, 9.0f};
+constexpr float FLASH_BROAD_BACK[3] = {2.0f, 2.0f, 4.0f};
+constexpr float FLASH_BROAD_DRIFT[3] = {2.5f, 2.5f, 7.5f};
+constexpr int FLASH_SMOOTH_STEP = 2, FLASH_BROAD_RADIUS = 8;
 
 // Whether the effect flashes on these four pictures: whether more than a
 // quarter of some region a third of the screen wide and high (160 x 91, the
 // measure's) counts, a region changing only when more than a quarter of its
-// pixels change in the same frame. A pixel counts when pixel_flash() says
-// so for it and for at least 5 of the 3 x 3 around it (the smoothing holds
-// a thin line or a text's edge to the parts beside it), or when the same
-// figure says so of what the smoothing makes of fine patterns: b from the
-// means of its 2 x 2 block's steps in each picture, m from the mean of the
-// 8 x 8 around it, steps of 64 or more either way taken as 0 there. Each
-// figure is set from lookcheck --flashes over 20 seeds on tools_test's
-// table of sets: red 9, green 9, blue 24 or grey 6 a frame in all four go
-// over, and +-4 on green where the screen is flat; the calm band (0, 1 and
-// 2, dithered) comes to at most 0.85. About 8 ms.
+// pixels change in the same frame. Where the least and most steps of all
+// four can't make any pixel count (the calm band, 0 to 2), it says so from
+// them alone. 0.1 ms to 6 ms on the desktop (bench/flash_bench).
 bool pictures_flash(const PictureBytes pictures[4]);
 
 } // namespace looks

@@ -2,8 +2,7 @@
 #include "host.h"
 
 #include "effect.h"
-#include "files.h"
-#include "loop.h"
+#include "ending.h"
 #include "options.h"
 #include "scale.h"
 #include "xrender.h"
@@ -143,7 +142,7 @@ bool create_image(int w, int h)
         }
     }
     if (!image) {
-        files::set_error("no memory for a %dx%d picture of the window", w, h);
+        set_error("no memory for a %dx%d picture of the window", w, h);
         return false;
     }
     return true;
@@ -164,7 +163,7 @@ bool make_image()
         drop_image();
     }
     if (!prepare_scaler(&scaler, bits / 8, at)) {
-        files::set_error("couldn't scale the frame to %dx%d", at.w, at.h);
+        set_error("couldn't scale the frame to %dx%d", at.w, at.h);
         return false;
     }
     return create_image(at.w, at.h);
@@ -278,7 +277,7 @@ SDL_Surface *host_frame(int w, int h, bool covered)
     SDL_Surface *frame =
         SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, visual->red_mask, visual->green_mask, visual->blue_mask, 0);
     if (!frame) {
-        files::set_error("no memory for the %dx%d frame: %s", w, h, SDL_GetError());
+        set_error("no memory for the %dx%d frame: %s", w, h, SDL_GetError());
         return nullptr;
     }
     if (!make_image()) {

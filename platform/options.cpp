@@ -1,6 +1,7 @@
-// options.cpp: reading the command line; every bad argument gets one line and status 2.
+// options.cpp: reading the command line; every bad argument gets its reason and status 2.
 #include "options.h"
 
+#include "effect.h"
 #include "looks.h"
 #include "pacing.h"
 #include "scale.h"
@@ -8,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,11 +28,10 @@ bool parse_number(const char *text, long low, long high, int *out)
     return true;
 }
 
+// A bad command line: SDL's error says why, for the start-up's line before the usage.
 int bad(const char *format, const char *a, const char *b = "")
 {
-    std::fputs("omss: ", stderr);
-    std::fprintf(stderr, format, a, b);
-    std::fprintf(stderr, "\n%s\n", USAGE);
+    set_error(format, a, b);
     return 2;
 }
 

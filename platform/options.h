@@ -34,7 +34,7 @@ constexpr const char *USAGE = "usage: omss [--fps N] [--scale N | --fullscreen |
                               " [--snapshots DIR] [--i-know-it-flashes] [--help]";
 
 // Reads argv into *o (which holds the defaults). 0: go on; 2: a bad argument,
-// with one line saying which and the usage line printed on stderr.
+// with SDL's error saying which, for one line and then USAGE on stderr.
 int read_arguments(int argc, char *argv[], Options *o);
 
 // An X window's id as xwininfo and XSCREENSAVER_WINDOW write it: decimal

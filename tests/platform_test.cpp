@@ -200,9 +200,11 @@ TEST(ScaleFrame, RefusesSizesAndDepthsItCantTake)
     EXPECT_FALSE(prepare_scaler(&s, 4, 0, 272, 960, 544));
 }
 
-// argv from args, run through read_arguments; *said: its stderr.
+// argv from args, run through read_arguments; *said: its stderr, and SDL's
+// error after it when it refuses them.
 int read(const std::vector<std::string> &args, Options *o, std::string *said)
 {
+    SDL_ClearError();
     std::vector<char *> argv{const_cast<char *>("omss")};
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -211,6 +213,8 @@ int read(const std::vector<std::string> &args, Options *o, std::string *said)
     testing::internal::CaptureStderr();
     const int status = read_arguments(static_cast<int>(argv.size()) - 1, argv.data(), o);
     *said = testing::internal::GetCapturedStderr();
+    if (status != 0)
+        *said += SDL_GetError();
     return status;
 }
 
@@ -304,7 +308,9 @@ TEST(Arguments, WindowIdsInDecimalOrHexadecimal)
     }
 }
 
-TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusTwo)
+// Each says why in SDL's error and writes nothing itself: the start-up prints
+// that line, then the usage line (start_test runs it so).
+TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirReasonAndStatusTwo)
 {
     const std::string scale = "--scale takes a whole number from 1 to 16, not ";
     const std::string id = "--window-id takes an X window's id (such as 0x1e00007 or 31457287), not ";
@@ -316,7 +322,7 @@ TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusT
     const std::string look = "there is no look called ";
     const struct {
         std::vector<std::string> args;
-        std::string line; // after "omss: "
+        std::string line; // SDL's error; on stderr after "omss: ", and before the usage line
     } cases[] = {
         {{"--scale", "0"}, scale + "\"0\""},
         {{"--scale", "17"}, scale + "\"17\""},
@@ -357,7 +363,7 @@ TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusT
         Options o;
         std::string said;
         EXPECT_EQ(read(c.args, &o, &said), 2) << joined(c.args);
-        EXPECT_EQ(said, "omss: " + c.line + "\n" + USAGE + "\n") << joined(c.args);
+        EXPECT_EQ(said, c.line) << joined(c.args);
     }
 }
 

@@ -159,7 +159,7 @@ int main(int argc, char *argv[])
     std::string pictures, snapshots;
     if (o.pictures && !existing_folder("--pictures", o.pictures, &pictures))
         return failed(2);
-    if (o.snapshots && !existing_folder("--snapshots", o.snapshots, &snapshots))
+    if (o.snapshots && !existing_folder(o.snapshots_named_by, o.snapshots, &snapshots))
         return failed(2);
     if (!o.pictures)
         pictures = pictures_folder(nullptr, !o.hosted()); // a screensaver starts in any folder

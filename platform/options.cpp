@@ -141,8 +141,12 @@ int read_arguments(int argc, char *argv[], Options *o)
         shown[ways++] = o->window ? "--window-id" : "--root";
     if (ways > 1)
         return bad("%s and %s don't go together: the frame is shown one way at a time", shown[0], shown[1]);
+    // A screensaver takes no snapshots: --snapshots is refused, OMSS_SNAPSHOTS left alone.
     if (o->hosted() && o->snapshots)
         return bad("--snapshots doesn't go with %s: a screensaver takes no snapshots", shown[0]);
+    const char *from_environment = std::getenv("OMSS_SNAPSHOTS");
+    if (!o->snapshots && !o->hosted() && from_environment && *from_environment)
+        o->snapshots = from_environment, o->snapshots_named_by = "OMSS_SNAPSHOTS";
     if (o->frame != Shown::own && !o->fullscreen && !o->hosted())
         return bad("--frame goes with --fullscreen, --root or --window-id: %s", "a window is the frame's own size");
     if (o->look && o->pictures)

@@ -20,6 +20,10 @@ struct Options {
     const char *look = nullptr;      // --look: the pictures made by the program; null: read
     const char *pictures = nullptr;  // where font.kvf and img1.bmp ... are read; null: looked for
     const char *snapshots = nullptr; // where omss<N>.bmp go; null: the working folder
+    // What named snapshots, for its message: --snapshots, or without it
+    // OMSS_SNAPSHOTS (run.sh's: the folder it was started from), which a
+    // screensaver's run leaves alone.
+    const char *snapshots_named_by = "--snapshots";
     bool help = false;
     bool told_flashes = false; // --i-know-it-flashes: pictures that flash start without the wait
 

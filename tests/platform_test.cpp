@@ -275,6 +275,38 @@ TEST(Arguments, EachOptionAndItsValues)
     }
 }
 
+// run.sh's OMSS_SNAPSHOTS: where snapshots go without --snapshots, and
+// nowhere for a screensaver, which takes none.
+TEST(Arguments, SnapshotsGoWhereTheEnvironmentSaysButNotAsAScreensaver)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *environment; // OMSS_SNAPSHOTS; null: unset
+        const char *snapshots, *named_by;
+    } cases[] = {
+        {{}, "shots", "shots", "OMSS_SNAPSHOTS"},
+        {{}, "", nullptr, "--snapshots"},
+        {{}, nullptr, nullptr, "--snapshots"},
+        {{"--snapshots", "b"}, "shots", "b", "--snapshots"},
+        {{"--scale", "2"}, "shots", "shots", "OMSS_SNAPSHOTS"},
+        {{"--root"}, "shots", nullptr, "--snapshots"},
+        {{"--window-id", "5"}, "shots", nullptr, "--snapshots"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = joined(c.args) + " with OMSS_SNAPSHOTS=" + (c.environment ? c.environment : "(unset)");
+        if (c.environment)
+            setenv("OMSS_SNAPSHOTS", c.environment, 1);
+        else
+            unsetenv("OMSS_SNAPSHOTS");
+        Options o;
+        std::string said;
+        EXPECT_EQ(read(c.args, &o, &said), 0) << what << ": " << said;
+        EXPECT_STREQ(o.snapshots, c.snapshots) << what;
+        EXPECT_STREQ(o.snapshots_named_by, c.named_by) << what;
+    }
+    unsetenv("OMSS_SNAPSHOTS");
+}
+
 TEST(Arguments, PicturesThatFlashStartAtOnceOnlyWhenAskedTo)
 {
     const struct {

@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-stages="classic compat asan mipsel web"
+stages="classic compat asan mipsel web psp"
 named_only="quick"
 describe() {
     case $1 in
@@ -18,6 +18,7 @@ describe() {
     asan) echo "the asan preset (build-asan/, clang): AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers' seeds" ;;
     mipsel) echo "the mipsel preset (build-mipsel/): 32-bit little-endian MIPS, the handheld's, under qemu-mipsel" ;;
     web) echo "the web preset (./web.sh build): the page in headless Chromium, through playwright-core" ;;
+    psp) echo "the psp preset (build-psp/): EBOOT.PBP and omss-psp.zip, run in PPSSPP (EmulatorJS) in headless Chromium" ;;
     esac
 }
 usage() {
@@ -66,11 +67,26 @@ for stage do
         OMSS_EXPECT_SDL=1.2.15 ctest --preset mipsel --parallel "$jobs"
         ;;
     web)
+        # the desktop's mkpictures, which the page's pictures are held against
+        cmake --preset test >/dev/null
+        cmake --build --preset test --parallel "$jobs" --target mkpictures
         ./web.sh build
         # playwright-core from npm, as web/package-lock.json pins it, into web/node_modules/
         cmp -s web/package-lock.json web/node_modules/.omss-lock 2>/dev/null ||
             { npm ci --prefix web --no-audit --no-fund && cp web/package-lock.json web/node_modules/.omss-lock; }
         node --test web/tests/page.test.mjs web/tests/check-imports.test.mjs
+        ;;
+    psp)
+        # The desktop's default font and pictures, recorder and font viewer, which the zip and the tests take.
+        cmake --preset release >/dev/null
+        cmake --build --preset release --parallel "$jobs" --target default_font pictures recorder kvfshow
+        build psp
+        ctest --test-dir build-psp --output-on-failure
+        cmake -DEBOOT=build-psp/EBOOT.PBP -DDATA=build-release/defaults -DOUT=build-psp/omss-psp.zip -P cmake/psp-zip.cmake
+        # The emulator and playwright-core from npm, as psp/package-lock.json pins them, into psp/node_modules/
+        cmp -s psp/package-lock.json psp/node_modules/.omss-lock 2>/dev/null ||
+            { npm ci --prefix psp --omit=optional --no-audit --no-fund && cp psp/package-lock.json psp/node_modules/.omss-lock; }
+        node --test psp/tests/emulator.test.mjs
         ;;
     esac
 done

@@ -42,7 +42,7 @@ void Scaled(benchmark::State &state)
               dh = static_cast<int>(state.range(2));
     Setup s(bytes, dw, dh);
     Scaler scaler;
-    prepare_scaler(&scaler, bytes, W, H, dw, dh);
+    prepare_scaler(&scaler, bytes, stretch_frame(W, H, dw, dh));
     for (auto _ : state) {
         scale_frame(scaler, s.frame.data(), s.frame_pitch, s.screen.data(), s.screen_pitch);
         benchmark::DoNotOptimize(s.screen.data());

@@ -1,6 +1,7 @@
 // host.cpp: drawing the frame into a host X window with Xlib and MIT-SHM.
 #include "host.h"
 
+#include "display.h"
 #include "effect.h"
 #include "ending.h"
 #include "options.h"
@@ -32,13 +33,13 @@ bool borders_drawn;     // since the last change of size or exposure
 int last_error;         // the X error code last met; 0: none
 
 int frame_w, frame_h;   // the effect's frame
-bool cover;             // the window covered with the smoothed part, or the whole frame on black
 Placement at;           // the frame's place in the window
 Scaler scaler;
 ServerScaling server;   // the server scales (server.display set): image holds the part shown
 XImage *image;          // at.w x at.h, or the part shown; in shared memory when `shared`
 XShmSegmentInfo segment;
 bool shared;
+void (*draw)(const SDL_Surface *frame); // the frame into the window: scaled by the server, or by us
 
 // NOTE: Xlib's own handler ends the program at any error; a window that
 // goes away while a frame is on its way is the normal end of a screensaver.
@@ -61,18 +62,18 @@ int on_lost_display(Display *lost)
     _exit(1); // NOTE: nothing more can be said to the display, nor cleaned up on it
 }
 
-// Why a window that is there can't be drawn on, into why; false when it can.
-bool undrawable(const XWindowAttributes &a, int bits, unsigned long id, const char *named_by, char *why,
-                std::size_t size)
+// Whether a window that is there can't be drawn on, with SDL's error saying why.
+bool undrawable(const XWindowAttributes &a, int bits, unsigned long id, const char *named_by)
 {
     if (a.c_class == InputOnly) {
-        std::snprintf(why, size, "window 0x%lx (%s) is an InputOnly window: it takes input and shows nothing;"
-                      " omss draws on windows of true colours, 15 to 30 bits", id, named_by);
+        set_error("window 0x%lx (%s) is an InputOnly window: it takes input and shows nothing;"
+                         " omss draws on windows of true colours, 15 to 30 bits", id, named_by);
         return true;
     }
     if (a.visual->c_class != TrueColor || (bits != 16 && bits != 24 && bits != 32)) {
-        std::snprintf(why, size, "window 0x%lx (%s) has %d-bit colours %s; omss draws on windows of true colours, 15 to 30 bits",
-                      id, named_by, a.depth, a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
+        set_error("window 0x%lx (%s) has %d-bit colours %s;"
+                         " omss draws on windows of true colours, 15 to 30 bits", id, named_by, a.depth,
+                         a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
         return true;
     }
     return false;
@@ -148,35 +149,50 @@ bool create_image(int w, int h)
     return true;
 }
 
-// The image for the frame's place at the window's present size: the part
-// shown, where the server scales it, else the frame scaled here.
-bool make_image()
-{
-    drop_image();
-    at = cover ? cover_frame(SMOOTHED_W, SMOOTHED_H, width, height) : place_frame(frame_w, frame_h, width, height, 0);
-    borders_drawn = false;
-    int part_w = 0, part_h = 0;
-    shown_part(at, &part_w, &part_h);
-    if (at.scale > 1 && server_scales(display, visual) && create_image(part_w, part_h)) {
-        if (start_server_scaling(&server, display, window, visual, depth, at))
-            return true;
-        drop_image();
-    }
-    if (!prepare_scaler(&scaler, bits / 8, at)) {
-        set_error("couldn't scale the frame to %dx%d", at.w, at.h);
-        return false;
-    }
-    return create_image(at.w, at.h);
-}
-
-// The frame's part shown, as it is, into the image: the server scales it.
-void copy_part(const SDL_Surface *frame)
+// The frame's part shown, as it is, into the image, which the server scales.
+void draw_by_server(const SDL_Surface *frame)
 {
     const auto *from = static_cast<const uint8_t *>(frame->pixels);
     char *to = image->data;
     const size_t bytes = static_cast<size_t>(server.part_w) * (bits / 8);
     for (int y = 0; y < server.part_h; ++y, from += frame->pitch, to += image->bytes_per_line)
         std::memcpy(to, from, bytes);
+    draw_server_scaled(server, image, shared, black);
+}
+
+// The frame scaled here into the image, and the image into the window.
+void draw_scaled_here(const SDL_Surface *frame)
+{
+    scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch,
+                reinterpret_cast<uint8_t *>(image->data), image->bytes_per_line);
+    if (shared)
+        XShmPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h, False);
+    else
+        XPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h);
+}
+
+// The image for the frame's place at the window's present size, and who
+// scales into it: the server, from the part shown, where it can; else us.
+bool make_image()
+{
+    drop_image();
+    at = fit_frame(frame_w, frame_h, width, height);
+    borders_drawn = false;
+    int part_w = 0, part_h = 0;
+    shown_part(at, &part_w, &part_h);
+    if (at.scale > 1 && server_scales(display, visual) && create_image(part_w, part_h)) {
+        if (start_server_scaling(&server, display, window, visual, depth, at)) {
+            draw = draw_by_server;
+            return true;
+        }
+        drop_image();
+    }
+    if (!prepare_scaler(&scaler, bits / 8, at)) {
+        set_error("couldn't scale the frame to %dx%d", at.w, at.h);
+        return false;
+    }
+    draw = draw_scaled_here;
+    return create_image(at.w, at.h);
 }
 
 void draw_borders()
@@ -199,38 +215,31 @@ void draw_borders()
 
 } // namespace
 
-bool host_windows()
-{
-    return true;
-}
-
 void catch_lost_display()
 {
     XSetIOErrorHandler(on_lost_display);
 }
 
-bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t size)
+int open_host(bool root, unsigned long id)
 {
-    *status = 1;
     const char *named = std::getenv("DISPLAY");
     if (!named || !*named) {
-        std::snprintf(why, size, "no display to draw into: DISPLAY is not set");
-        return false;
+        set_error("no display to draw into: DISPLAY is not set");
+        return 1;
     }
     display = XOpenDisplay(nullptr);
     if (!display) {
-        std::snprintf(why, size, "couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY",
-                     XDisplayName(nullptr));
-        return false;
+        set_error("couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY",
+                         XDisplayName(nullptr));
+        return 1;
     }
     const char *named_by = "--window-id";
     if (root) {
         const char *given = std::getenv("XSCREENSAVER_WINDOW");
         if (given && *given) {
             if (!parse_window_id(given, &id)) {
-                std::snprintf(why, size, "XSCREENSAVER_WINDOW holds \"%s\", not an X window's id", given);
-                *status = 2;
-                return false;
+                set_error("XSCREENSAVER_WINDOW holds \"%s\", not an X window's id", given);
+                return 2;
             }
             named_by = "XSCREENSAVER_WINDOW";
         } else {
@@ -243,10 +252,8 @@ bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t 
     catch_lost_display();
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a)) {
-        std::snprintf(why, size, "there is no window 0x%lx (%s) on display \"%s\"", id, named_by,
-                     DisplayString(display));
-        *status = 2;
-        return false;
+        set_error("there is no window 0x%lx (%s) on display \"%s\"", id, named_by, DisplayString(display));
+        return 2;
     }
     int formats = 0;
     XPixmapFormatValues *f = XListPixmapFormats(display, &formats);
@@ -255,8 +262,8 @@ bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t 
             bits = f[i].bits_per_pixel;
     if (f)
         XFree(f);
-    if (undrawable(a, bits, id, named_by, why, size))
-        return false;
+    if (undrawable(a, bits, id, named_by))
+        return 1;
     visual = a.visual, depth = a.depth, width = a.width, height = a.height;
     // Only what no other client is kept from selecting: the host's own input stays its own.
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);
@@ -264,16 +271,15 @@ bool open_host(bool root, unsigned long id, int *status, char *why, std::size_t 
     XSetForeground(display, black, 0); // black, in true colours
     XSync(display, False);
     if (gone) {
-        std::snprintf(why, size, "window 0x%lx (%s) went away at the start", id, named_by);
-        return false;
+        set_error("window 0x%lx (%s) went away at the start", id, named_by);
+        return 1;
     }
-    return true;
+    return 0;
 }
 
-SDL_Surface *host_frame(int w, int h, bool covered)
+SDL_Surface *host_frame(int w, int h)
 {
     frame_w = w, frame_h = h;
-    cover = covered;
     SDL_Surface *frame =
         SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, visual->red_mask, visual->green_mask, visual->blue_mask, 0);
     if (!frame) {
@@ -311,17 +317,7 @@ void host_show(SDL_Surface *frame)
     }
     if (!borders_drawn)
         draw_borders();
-    if (server.display) {
-        copy_part(frame);
-        draw_server_scaled(server, image, shared, black);
-    } else {
-        scale_frame(scaler, static_cast<const uint8_t *>(frame->pixels), frame->pitch,
-                    reinterpret_cast<uint8_t *>(image->data), image->bytes_per_line);
-        if (shared)
-            XShmPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h, False);
-        else
-            XPutImage(display, window, black, image, 0, 0, at.x, at.y, at.w, at.h);
-    }
+    draw(frame);
     XSync(display, False); // the shared picture is read before the next frame is drawn into it
     if (gone)
         request_quit();

@@ -1,23 +1,15 @@
 // host_none.cpp: a build without X11 draws into no host window.
 #include "host.h"
 
-#include <cstdio>
-
-bool host_windows()
-{
-    return false;
-}
-
 void catch_lost_display() {}
 
-bool open_host(bool, unsigned long, int *status, char *why, std::size_t size)
+int open_host(bool, unsigned long)
 {
-    std::snprintf(why, size, "this build can't draw into another program's window: it was built without X11");
-    *status = 2;
-    return false;
+    SDL_SetError("this build can't draw into another program's window: it was built without X11");
+    return 2;
 }
 
-SDL_Surface *host_frame(int, int, bool)
+SDL_Surface *host_frame(int, int)
 {
     return nullptr;
 }

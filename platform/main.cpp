@@ -167,19 +167,17 @@ int main(int argc, char *argv[])
     // A host window is drawn with Xlib: SDL opens nothing on the display.
     char said[4096];
     if (o.hosted()) {
-        int status = 0;
-        char why[512];
-        const auto open = [&] { return open_host(o.root && !o.window, o.window, &status, why, sizeof why) ? 0 : -1; };
-        if (caught_stderr(open, said, sizeof said) != 0) {
-            std::fprintf(stderr, "omss: %s%s\n", why, first_line(said));
-            return status;
+        const auto open = [&] { return open_host(o.root && !o.window, o.window); };
+        if (const int status = caught_stderr(open, said, sizeof said)) {
+            set_error("%s%s", SDL_GetError(), first_line(said));
+            return failed(status);
         }
         std::fputs(said, stderr);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
     set_display(o);
     if (!enter_pictures_folder(pictures, snapshots)) {
-        close_host();
+        close_display();
         return failed(1);
     }
 
@@ -221,11 +219,11 @@ int main(int argc, char *argv[])
 
     // A look's pictures take the place of the files (effect.h's Init()).
     if (o.look && !make_look_pictures(o.look, img)) {
-        close_host();
+        close_display();
         return failed(1);
     }
     const int result = SDL_main(argc, argv);
-    close_host();
+    close_display();
     if (result != 0) {
         release_pictures(); // a look's, when the start failed before the effect took them
         return failed(1);

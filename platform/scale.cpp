@@ -2,6 +2,7 @@
 #include "scale.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__) && OMSS_SIMD
@@ -104,8 +105,8 @@ bool prepare_scaler(Scaler *s, int bytes, const Placement &p)
         return false;
     s->bytes = bytes;
     s->dst_w = p.w, s->dst_h = p.h;
-    const int n = p.scaled_w / p.src_w;
-    s->scale = p.scaled_w % p.src_w == 0 && p.scaled_h == n * p.src_h ? n : 0;
+    assert(p.scale == 0 || (p.scaled_w == p.src_w * p.scale && p.scaled_h == p.src_h * p.scale));
+    s->scale = p.scale;
     // NOTE: x * src / scaled is the pixel whose span holds x's left edge; for
     // an integer scale N it is x / N, so every square is exactly N x N.
     s->column.resize(p.w);
@@ -121,12 +122,14 @@ bool prepare_scaler(Scaler *s, int bytes, const Placement &p)
     return true;
 }
 
-bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h)
+Placement stretch_frame(int src_w, int src_h, int dst_w, int dst_h)
 {
-    Placement stretched{};
-    stretched.w = stretched.scaled_w = dst_w, stretched.h = stretched.scaled_h = dst_h;
-    stretched.src_w = src_w, stretched.src_h = src_h;
-    return prepare_scaler(s, bytes, stretched);
+    Placement p{};
+    p.w = p.scaled_w = dst_w, p.h = p.scaled_h = dst_h;
+    p.src_w = src_w, p.src_h = src_h;
+    const int n = src_w > 0 ? dst_w / src_w : 0;
+    p.scale = n >= 1 && dst_w == n * src_w && dst_h == n * src_h ? n : 0;
+    return p;
 }
 
 namespace {

@@ -4,9 +4,10 @@
 // (each frame pixel an exact N x N square), centred, or, when the target is
 // smaller than the frame, shrunk to the largest size of the frame's shape
 // that fits. cover_frame() fills the whole target with a part of the frame
-// instead, cutting what overhangs. A Scaler is made once per placement and
-// then copies frames of 1, 2, 3 or 4 bytes a pixel with no allocation and no
-// per-pixel division.
+// instead, cutting what overhangs. A placement's scale is the one source of
+// it: a Scaler is made once per placement, at that scale, and then copies
+// frames of 1, 2, 3 or 4 bytes a pixel with no allocation and no per-pixel
+// division.
 #ifndef SCALE_H
 #define SCALE_H
 
@@ -59,12 +60,13 @@ struct Scaler {
     std::vector<uint8_t> picks; // per group, loads x 16
 };
 
-// Prepares s for frames shown as p says, bytes a pixel; false for sizes or
-// depths it can't take (nothing below 1 x 1, or over 4 bytes).
-bool prepare_scaler(Scaler *s, int bytes, const Placement &p);
+// All of the src_w x src_h frame brought to dst_w x dst_h, at an integer
+// scale where both ways are the same whole multiple (tests, the benchmark).
+Placement stretch_frame(int src_w, int src_h, int dst_w, int dst_h);
 
-// All of the src_w x src_h frame brought to dst_w x dst_h.
-bool prepare_scaler(Scaler *s, int bytes, int src_w, int src_h, int dst_w, int dst_h);
+// Prepares s for frames shown as p says, at p's scale, bytes a pixel; false
+// for sizes or depths it can't take (nothing below 1 x 1, or over 4 bytes).
+bool prepare_scaler(Scaler *s, int bytes, const Placement &p);
 
 // Copies what s shows of the frame at src (rows src_pitch bytes apart) to dst
 // (rows dst_pitch bytes apart), filling dst_w x dst_h pixels from dst on.

@@ -1,5 +1,6 @@
 // The desktop start-up's own logic: the command line, where the frame sits,
 // the nearest-neighbour copies, the drift's plan and the pacing.
+#include "display.h"
 #include "drift.h"
 #include "effect.h"
 #include "look_pictures.h"
@@ -120,6 +121,39 @@ TEST(CoverFrame, TheSmallestWholeScaleThatCoversCutAtTheEndsShrunkForSmallWindow
     }
 }
 
+int read(const std::vector<std::string> &args, Options *o, std::string *said);
+std::string joined(const std::vector<std::string> &args);
+
+// One placement for every way the frame is scaled: the options decide
+// between the whole frame (at --scale's scale, else the largest) and the
+// cover, and a screen too small for --scale gets the frame as large as fits.
+TEST(FitFrame, EachWayOfShowingTheFrameByItsOptions)
+{
+    const struct {
+        std::vector<std::string> args;
+        int w, h; // the screen or host window
+        Place want;
+    } cases[] = {
+        {{"--scale", "3"}, 1440, 816, {0, 0, 1440, 816, 3, 1440, 816}},
+        {{"--scale", "3"}, 1280, 720, {160, 88, 960, 544, 2, 960, 544}},   // a smaller screen than asked for
+        {{"--fullscreen"}, 1920, 1080, {240, 132, 1440, 816, 3, 1440, 816}},
+        {{"--fullscreen", "--frame", "cover"}, 1280, 720, {0, 0, 1280, 720, 3, 1317, 813}},
+        {{"--root"}, 1280, 720, {0, 0, 1280, 720, 3, 1317, 813}},          // a screensaver covers by default
+        {{"--root", "--frame", "whole"}, 1280, 720, {160, 88, 960, 544, 2, 960, 544}},
+        {{"--window-id", "0x1e00007", "--frame", "whole"}, 320, 240, {0, 29, 320, 181, 0, 320, 181}},
+        {{"--window-id", "0x1e00007"}, 200, 120, {0, 0, 200, 120, 0, 200, 124}}, // a preview
+    };
+    for (const auto &c : cases) {
+        Options o;
+        std::string said;
+        ASSERT_EQ(read(c.args, &o, &said), 0) << joined(c.args) << ": " << said;
+        set_display(o);
+        EXPECT_EQ(fields(fit_frame(SCREEN_W, SCREEN_H, c.w, c.h)), fields(c.want)) << joined(c.args) << " in "
+                                                                                    << c.w << "x" << c.h;
+    }
+    set_display(Options{});
+}
+
 // Each target pixel is the source pixel whose span holds it: for an integer
 // scale N, the N x N square of (x / N, y / N).
 std::vector<uint8_t> reference(const std::vector<uint8_t> &src, int bytes, int sw, const Placement &p, int pitch)
@@ -167,12 +201,9 @@ TEST(ScaleFrame, NearestNeighbourAtEveryDepthWholeScalesAndOtherSizes)
                  {480, 272, 479, 271}, {480, 272, 320, 181}, {480, 272, 240, 136}, {480, 272, 120, 68},
                  {480, 272, 100, 57}, {480, 272, 320, 300}};
     for (int bytes = 1; bytes <= 4; ++bytes)
-        for (const auto &size : sizes) {
-            Placement stretched{};
-            stretched.w = stretched.scaled_w = size.dw, stretched.h = stretched.scaled_h = size.dh;
-            stretched.src_w = size.sw, stretched.src_h = size.sh;
-            expect_scaled(noise(bytes, size.sw, size.sh), bytes, size.sw, stretched);
-        }
+        for (const auto &size : sizes)
+            expect_scaled(noise(bytes, size.sw, size.sh), bytes, size.sw,
+                          stretch_frame(size.sw, size.sh, size.dw, size.dh));
 }
 
 // A part of the frame, cut anywhere inside a square, at scales 1 to 4 and
@@ -194,10 +225,10 @@ TEST(ScaleFrame, ACoverCutAnywhereAtEveryDepth)
 TEST(ScaleFrame, RefusesSizesAndDepthsItCantTake)
 {
     Scaler s;
-    EXPECT_FALSE(prepare_scaler(&s, 0, 480, 272, 960, 544));
-    EXPECT_FALSE(prepare_scaler(&s, 5, 480, 272, 960, 544));
-    EXPECT_FALSE(prepare_scaler(&s, 4, 480, 272, 0, 544));
-    EXPECT_FALSE(prepare_scaler(&s, 4, 0, 272, 960, 544));
+    EXPECT_FALSE(prepare_scaler(&s, 0, stretch_frame(480, 272, 960, 544)));
+    EXPECT_FALSE(prepare_scaler(&s, 5, stretch_frame(480, 272, 960, 544)));
+    EXPECT_FALSE(prepare_scaler(&s, 4, stretch_frame(480, 272, 0, 544)));
+    EXPECT_FALSE(prepare_scaler(&s, 4, stretch_frame(0, 272, 960, 544)));
 }
 
 // argv from args, run through read_arguments; *said: its stderr, and SDL's

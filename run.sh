@@ -8,13 +8,13 @@
 # which can pace the frames to the display and scale the window: see
 # docs/performance.md.
 # A folder given to --pictures or --snapshots is taken from where run.sh was
-# started, and snapshots go there unless --snapshots names another folder.
+# started, and snapshots go there (OMSS_SNAPSHOTS) unless --snapshots names
+# another folder.
 set -eu
 caller=$(pwd)
 cd "$(dirname "$0")"
 compat=
 folder_next=
-snapshots=1 # --snapshots "$caller" is given (a screensaver's run takes none)
 for arg do
     shift
     if [ -n "$folder_next" ]; then
@@ -27,10 +27,8 @@ for arg do
     --pictures=/* | --snapshots=/*) ;;
     --pictures=?* | --snapshots=?*) arg=${arg%%=*}=$caller/${arg#*=} ;;
     esac
-    case $arg in --snapshots | --snapshots=* | --root | --window-id | --window-id=*) snapshots= ;; esac
     set -- "$@" "$arg"
 done
-[ -z "$snapshots" ] || set -- --snapshots "$caller" "$@"
 ./setup.sh run
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)"
@@ -39,4 +37,6 @@ if [ -n "$compat" ]; then
     export LD_LIBRARY_PATH
 fi
 cd build-release
+OMSS_SNAPSHOTS=$caller
+export OMSS_SNAPSHOTS
 exec ./omss "$@"

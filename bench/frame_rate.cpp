@@ -1,6 +1,6 @@
 // frame_rate.cpp: the desktop program, built from its own start-up with its
 // pacing, counted: the passes are timed from the first one on, and after
-// OMSS_SECONDS seconds (5) the run is asked to end (loop.h) and prints its
+// OMSS_SECONDS seconds (5) the run is asked to end (ending.h) and prints its
 // frames a second and the processor time it used in that while, all its
 // threads, as a share of one core. With OMSS_SERVER_PID (the X server's
 // process) it prints instead the frames, and the processor time a frame took
@@ -8,7 +8,7 @@
 // MS ms, server MS ms a frame"; and with OMSS_MEMSET_BYTES, then, the median
 // time of a memset of that many bytes (a screen's), in the same run, as ",
 // memset MS ms".
-#include "loop.h"
+#include "ending.h"
 
 #include <algorithm>
 #include <cstdio>

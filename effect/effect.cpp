@@ -197,12 +197,12 @@ extern "C" int SDL_main(int, char *[])
     full_clock();
 #endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        files::set_error("couldn't initialise SDL: %s", SDL_GetError());
+        set_error("couldn't initialise SDL: %s", SDL_GetError());
         return -1;
     }
     front = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 0, 0);
     if (!front) {
-        files::set_error("couldn't set %dx%d video mode: %s", SCREEN_W, SCREEN_H, SDL_GetError());
+        set_error("couldn't set %dx%d video mode: %s", SCREEN_W, SCREEN_H, SDL_GetError());
         return -1;
     }
     SDL_Joystick *joystick = SDL_JoystickOpen(0); // may be null: the loop then sees no buttons

@@ -28,6 +28,10 @@ constexpr int SMOOTHED_H = 271;
 alignas(64) extern uint8_t back_buffer[SCREEN_W][SCREEN_H][4];
 static_assert(sizeof back_buffer == 522240, "working image layout");
 
+// The pictures' file names, in the order of img: the one list of them, for
+// whatever reads, looks for or writes the pictures.
+constexpr const char *PICTURE_NAMES[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
+
 // The pictures from "img1.bmp" to "img4.bmp"; after a successful Init() each
 // is 24 bits per pixel and at least 480 x 272.
 extern SDL_Surface *img[PICTURES];
@@ -96,6 +100,21 @@ struct SnapshotOutcome {
     char words[2048]; // "saved omss3.bmp", or "couldn't save omss3.bmp: " and why
 };
 const SnapshotOutcome &snapshot_outcome();
+
+// The one way to fail: whoever meets a failure, the effect or the start-up,
+// says why with set_error, and the one who ends the run prints SDL_GetError()
+// once. It is SDL_SetError with a printf format, for a message of up to 600 bytes.
+// NOTE: classic SDL 1.2 keeps 127 bytes of a format and of each string argument.
+void set_error(const char *format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// What the folder that pictures are read from is, in Init()'s message for a
+// missing one: "the working directory" unless the start-up, which entered
+// another folder to read them, says what that is ("the pictures' folder").
+void set_read_folder_role(const char *role);
 
 // Returns -1 when SDL, the screen or the pictures can't be brought up, with
 // SDL's error (SDL_GetError()) saying which and why, for the caller to print;

@@ -2,6 +2,8 @@
 // creating files only where nothing is, and the words for what went wrong.
 #include "files.h"
 
+#include "effect.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -35,10 +37,17 @@ const char *kind_words(fs::file_type type)
 }
 #endif
 
+// What the folder pictures are read from is, for the message for a missing one.
+const char *read_folder_role = "the working directory";
+
 } // namespace
+
+} // namespace files
 
 void set_error(const char *format, ...)
 {
+    using files::CHUNK;
+    using files::CHUNKS;
     char message[CHUNKS * CHUNK + 1];
     std::va_list args;
     va_start(args, format);
@@ -50,6 +59,13 @@ void set_error(const char *format, ...)
         std::memcpy(chunk[i], message + i * CHUNK, std::min<std::size_t>(CHUNK, length - i * CHUNK));
     SDL_SetError("%s%s%s%s%s", chunk[0], chunk[1], chunk[2], chunk[3], chunk[4]);
 }
+
+void set_read_folder_role(const char *role)
+{
+    files::read_folder_role = role;
+}
+
+namespace files {
 
 const char *reason(int error)
 {
@@ -74,15 +90,6 @@ const char *reason(int error)
     else
         std::snprintf(text, sizeof text, "%s", std::strerror(error));
     return text;
-}
-
-namespace {
-const char *read_folder_role = "the working directory";
-}
-
-void set_read_folder_role(const char *role)
-{
-    read_folder_role = role;
 }
 
 const char *working_directory()

@@ -10,7 +10,6 @@
 
 #include "pixelbuffer.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -144,14 +143,8 @@ void CopyBuffer(SDL_Surface *surface)
     assert(front);
     const ScreenMapping &m = mapping_for(front->format); // NOTE: the screen's format, whatever the destination
     Uint8 *pixels = lock(surface);
-    if (pixels) {
-        // A larger destination gets the top-left 480 x 272: nothing outside the image is read.
-        const int w = std::min(surface->w, SCREEN_W), h = std::min(surface->h, SCREEN_H);
-        if (takes_words(surface, m) && w == SCREEN_W && h == SCREEN_H)
-            form->copy_words(pixels, surface->pitch, m.kind == Mapping::reversed_order, m.alpha);
-        else
-            copy_mapped(pixels, surface->pitch, depth_bytes(surface->format->BitsPerPixel), w, h, front->format, m);
-    }
+    if (pixels)
+        copy_image(surface, pixels, front->format, m, form);
     unlock(surface);
 }
 
@@ -181,11 +174,7 @@ void VennickSaysOmbrelIt(SDL_Surface *)
         form->frame_words(copy, drift.word, pixels, front->pitch, reversed, m.alpha);
     } else {
         morph_and_add(copy, drift);
-        if (m.plan == Plan::mapped_copy)
-            copy_mapped(pixels, front->pitch, depth_bytes(front->format->BitsPerPixel),
-                        std::min(front->w, SCREEN_W), std::min(front->h, SCREEN_H), front->format, m);
-        else
-            form->copy_words(pixels, front->pitch, reversed, m.alpha);
+        copy_image(front, pixels, front->format, m, form);
     }
     unlock(front);
 }

@@ -23,9 +23,7 @@ namespace {
 
 using files::le16;
 using files::le32;
-using files::set_error;
 
-constexpr const char *picture_names[PICTURES] = {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"};
 
 // The pictures' top-left 480 x 272 as cells (red, green, blue, 0), column-major
 // like the working image, made by Init, Morph's region of each laid out as
@@ -348,7 +346,7 @@ bool Init()
     for (int i = 0; i < PICTURES; ++i) {
         prepared_from[i] = nullptr;
         if (!img[i]) // NOTE: one there already was made by the start-up, with no file
-            img[i] = load_picture(picture_names[i]);
+            img[i] = load_picture(PICTURE_NAMES[i]);
         if (!img[i])
             return false;
         if (prepared_layout == CellLayout::green_high)

@@ -16,6 +16,7 @@
 
 #include "pixelbuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace frame {
@@ -126,7 +127,7 @@ const ScreenMapping &mapping_for(SDL_PixelFormat *format)
 
 bool takes_words(const SDL_Surface *surface, const ScreenMapping &m)
 {
-    return depth_bytes(surface->format->BitsPerPixel) == 4 &&
+    return depth_bytes(surface->format->BitsPerPixel) == 4 && surface->w >= SCREEN_W && surface->h >= SCREEN_H &&
            (m.kind == Mapping::same_order || m.kind == Mapping::reversed_order);
 }
 
@@ -138,17 +139,18 @@ const ScreenMapping &planned_for(const SDL_Surface *screen, const Uint8 *pixels,
         m.form == form)
         return m;
     // NOTE: a paletted screen's mapping is never kept (its table is), so it is planned every time: cheaply.
-    const bool words = takes_words(screen, m) && screen->w == SCREEN_W && screen->h == SCREEN_H;
     const bool word_rows = offset == 0 && screen->pitch % 4 == 0;
-    mapping.plan = !words                             ? Plan::mapped_copy
-                   : !form->word_rows || word_rows ? Plan::one_pass
-                                                   : Plan::add_then_copy;
+    mapping.plan = takes_words(screen, m) && (!form->word_rows || word_rows) ? Plan::one_pass : Plan::add_then_copy;
     mapping.w = screen->w, mapping.h = screen->h, mapping.pitch = screen->pitch;
     mapping.offset = offset, mapping.form = form;
     return mapping;
 }
 
 
+namespace {
+
+// The w x h top-left of the working image into pixels (bytes per pixel, pitch),
+// every pixel as m gives it for format: any depth, any mapping.
 void copy_mapped(Uint8 *pixels, int pitch, int bytes, int w, int h, SDL_PixelFormat *format, const ScreenMapping &m)
 {
     const Uint32 alpha = m.alpha;
@@ -166,6 +168,18 @@ void copy_mapped(Uint8 *pixels, int pitch, int bytes, int w, int h, SDL_PixelFor
         copy_at_depth(bytes, pixels, pitch, w, h, [&m](const uint8_t *cell) {
             return m.r[cell[0]] | m.g[cell[1]] | m.b[cell[2]];
         });
+}
+
+} // namespace
+
+void copy_image(SDL_Surface *surface, Uint8 *pixels, SDL_PixelFormat *format, const ScreenMapping &m,
+                const Form *form)
+{
+    if (takes_words(surface, m))
+        form->copy_words(pixels, surface->pitch, m.kind == Mapping::reversed_order, m.alpha);
+    else // NOTE: a larger surface gets the top-left 480 x 272: nothing outside the image is read
+        copy_mapped(pixels, surface->pitch, depth_bytes(surface->format->BitsPerPixel),
+                    std::min(surface->w, SCREEN_W), std::min(surface->h, SCREEN_H), format, m);
 }
 
 } // namespace frame

@@ -3,7 +3,6 @@
 #include "display.h"
 
 #include "effect.h"
-#include "files.h"
 #include "hooks.h"
 #include "host.h"
 #include "options.h"
@@ -40,16 +39,16 @@ SDL_Surface *open_scaled(int width, int height, int bpp, Uint32 flags)
     screen = real_set_video_mode(w, h, bpp, flags);
     if (!screen) {
         if (fullscreen)
-            files::set_error("the whole display at %dx%d: %s", w, h, SDL_GetError());
+            set_error("the whole display at %dx%d: %s", w, h, SDL_GetError());
         else
-            files::set_error("a window of %dx%d for --scale %d: %s", w, h, asked_scale, SDL_GetError());
+            set_error("a window of %dx%d for --scale %d: %s", w, h, asked_scale, SDL_GetError());
         return nullptr;
     }
     const SDL_PixelFormat *f = screen->format;
     frame = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
                                  f->Amask);
     if (!frame) {
-        files::set_error("no memory for the %dx%d frame: %s", width, height, SDL_GetError());
+        set_error("no memory for the %dx%d frame: %s", width, height, SDL_GetError());
         return nullptr;
     }
     if (f->palette && frame->format->palette) // the same colours, so the same indices

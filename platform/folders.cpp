@@ -2,11 +2,10 @@
 // where the working directory has none, and the snapshots' folder.
 #include "folders.h"
 
-#include "files.h"
+#include "effect.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,13 +20,13 @@ namespace {
 int snapshot_folder = -1;
 std::string snapshot_path;   // its name, for the message
 bool snapshots_entered;
-std::string snapshots_refused; // why it couldn't be entered; empty: it could
+bool snapshots_refused; // it couldn't be entered
 
 // Whether dir (empty: the working directory) holds any of the pictures'
 // names; a link or anything else there counts, for the effect to judge.
 bool has_pictures(const std::string &dir)
 {
-    for (const char *name : {"img1.bmp", "img2.bmp", "img3.bmp", "img4.bmp"}) {
+    for (const char *name : PICTURE_NAMES) {
         struct stat st;
         const std::string path = dir.empty() ? std::string(name) : dir + "/" + name;
         if (lstat(path.c_str(), &st) == 0)
@@ -83,18 +82,15 @@ bool existing_folder(const char *option, const char *dir, std::string *path)
 {
     struct stat st;
     if (stat(dir, &st) != 0) {
-        const int error = errno;
-        std::fprintf(stderr, "omss: %s: there is no folder \"%s\" (%s)\n", option, dir, std::strerror(error));
+        set_error("%s: there is no folder \"%s\" (%s)", option, dir, std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "omss: %s: \"%s\" is not a folder\n", option, dir);
+        set_error("%s: \"%s\" is not a folder", option, dir);
         return false;
     }
     if (access(dir, X_OK) != 0) { // it can be listed, perhaps, but nothing in it reached
-        const int error = errno;
-        std::fprintf(stderr, "omss: %s: the folder \"%s\" can't be entered (%s)\n", option, dir,
-                     std::strerror(error));
+        set_error("%s: the folder \"%s\" can't be entered (%s)", option, dir, std::strerror(errno));
         return false;
     }
     *path = absolute(dir);
@@ -111,38 +107,31 @@ bool enter_pictures_folder(const std::string &pictures, const std::string &snaps
                                                     : std::string("the working directory");
         snapshot_folder = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (snapshot_folder < 0) {
-            const int error = errno;
-            std::fprintf(stderr, "omss: couldn't open the snapshots' folder %s: %s\n", snapshot_path.c_str(),
-                         std::strerror(error));
+            set_error("couldn't open the snapshots' folder %s: %s", snapshot_path.c_str(), std::strerror(errno));
             return false;
         }
     }
     if (!pictures.empty() && chdir(pictures.c_str()) != 0) {
-        const int error = errno;
-        std::fprintf(stderr, "omss: couldn't enter the pictures' folder %s: %s\n", pictures.c_str(),
-                     std::strerror(error));
+        set_error("couldn't enter the pictures' folder %s: %s", pictures.c_str(), std::strerror(errno));
         return false;
     }
     if (!pictures.empty())
-        files::set_read_folder_role("the pictures' folder"); // NOTE: not the working directory the person started in
+        set_read_folder_role("the pictures' folder"); // NOTE: not the working directory the person started in
     return true;
 }
 
 bool enter_snapshot_folder()
 {
     if (snapshots_entered)
-        return snapshots_refused.empty();
+        return !snapshots_refused;
     snapshots_entered = true;
     if (snapshot_folder < 0)
         return true;
-    if (fchdir(snapshot_folder) != 0)
-        snapshots_refused = "couldn't enter the snapshots' folder " + snapshot_path + ": " + std::strerror(errno);
+    if (fchdir(snapshot_folder) != 0) {
+        snapshots_refused = true;
+        set_error("couldn't enter the snapshots' folder %s: %s", snapshot_path.c_str(), std::strerror(errno));
+    }
     close(snapshot_folder);
     snapshot_folder = -1;
-    return snapshots_refused.empty();
-}
-
-const char *snapshot_folder_refusal()
-{
-    return snapshots_refused.empty() ? nullptr : snapshots_refused.c_str();
+    return !snapshots_refused;
 }

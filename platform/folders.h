@@ -20,20 +20,19 @@
 std::string pictures_folder(const char *dir, bool working_directory);
 
 // Checks that dir is a folder that can be entered (for an option's name in
-// the message); false with one line on stderr. *path: dir made absolute.
+// the message); false with SDL's error saying why. *path: dir made absolute.
 bool existing_folder(const char *option, const char *dir, std::string *path);
 
 // Enters pictures now and holds the snapshots' folder open (empty: the
 // working directory at the start) for enter_snapshot_folder(): one deleted
-// since is still the one snapshots go into, and fail in. False with one line
-// on stderr.
+// since is still the one snapshots go into, and fail in. False with SDL's
+// error saying why.
 bool enter_pictures_folder(const std::string &pictures, const std::string &snapshots);
 
 // Makes the snapshots' folder the working directory, at the first call.
 // False, at that call and after, when it couldn't be entered (its permission
 // taken away since the start): the run must end then, or its snapshots would
-// land in another folder; snapshot_folder_refusal() says why, else null.
+// land in another folder; that first call sets SDL's error saying why.
 bool enter_snapshot_folder();
-const char *snapshot_folder_refusal();
 
 #endif

@@ -10,10 +10,10 @@
 #include "drift.h"
 #include "folders.h"
 #include "keyboard.h"
-#include "loop.h"
+#include "ending.h"
 #include "pacing.h"
 #include "title.h"
-#include "warning.h"
+#include "flash_warning.h"
 
 extern "C" {
 SDL_Surface *__real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
@@ -38,13 +38,13 @@ void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Ui
 int __wrap_SDL_PollEvent(SDL_Event *event)
 {
     if (!enter_snapshot_folder()) // folders.cpp: at the first pass, everything read
-        request_quit();           // a failed start, which main() reports
-    warn_if_flashing();           // warning.cpp: at the first pass, before the first frame is shown; may wait
+        fail_run();               // a failed start, which main() reports
+    warn_if_flashing();           // flash_warning.cpp: at the first pass, before the first frame is shown; may wait
     drift_pass();                 // drift.cpp: a press when a change is due
     // SDL reads the display's events through keyboard.cpp's filter (the
     // presses into its queue, Escape as an end) and gives none yet.
     const bool waits = __real_SDL_PollEvent(nullptr);
-    if (quit_requested()) {       // loop.cpp: Escape, the window closed, a signal, the host window gone, or the failed start
+    if (quit_requested()) {       // ending.cpp: Escape, the window closed, a signal, the host window gone, or the failed start
         if (event) {
             *event = SDL_Event{};
             event->type = SDL_QUIT;

@@ -2,8 +2,8 @@
 #include "host.h"
 
 #include "display.h"
-#include "files.h"
-#include "loop.h"
+#include "effect.h"
+#include "ending.h"
 #include "options.h"
 #include "scale.h"
 #include "xrender.h"
@@ -66,12 +66,12 @@ int on_lost_display(Display *lost)
 bool undrawable(const XWindowAttributes &a, int bits, unsigned long id, const char *named_by)
 {
     if (a.c_class == InputOnly) {
-        files::set_error("window 0x%lx (%s) is an InputOnly window: it takes input and shows nothing;"
+        set_error("window 0x%lx (%s) is an InputOnly window: it takes input and shows nothing;"
                          " omss draws on windows of true colours, 15 to 30 bits", id, named_by);
         return true;
     }
     if (a.visual->c_class != TrueColor || (bits != 16 && bits != 24 && bits != 32)) {
-        files::set_error("window 0x%lx (%s) has %d-bit colours %s;"
+        set_error("window 0x%lx (%s) has %d-bit colours %s;"
                          " omss draws on windows of true colours, 15 to 30 bits", id, named_by, a.depth,
                          a.visual->c_class == TrueColor ? "in odd pixels" : "from a colour map");
         return true;
@@ -143,7 +143,7 @@ bool create_image(int w, int h)
         }
     }
     if (!image) {
-        files::set_error("no memory for a %dx%d picture of the window", w, h);
+        set_error("no memory for a %dx%d picture of the window", w, h);
         return false;
     }
     return true;
@@ -188,7 +188,7 @@ bool make_image()
         drop_image();
     }
     if (!prepare_scaler(&scaler, bits / 8, at)) {
-        files::set_error("couldn't scale the frame to %dx%d", at.w, at.h);
+        set_error("couldn't scale the frame to %dx%d", at.w, at.h);
         return false;
     }
     draw = draw_scaled_here;
@@ -224,12 +224,12 @@ int open_host(bool root, unsigned long id)
 {
     const char *named = std::getenv("DISPLAY");
     if (!named || !*named) {
-        files::set_error("no display to draw into: DISPLAY is not set");
+        set_error("no display to draw into: DISPLAY is not set");
         return 1;
     }
     display = XOpenDisplay(nullptr);
     if (!display) {
-        files::set_error("couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY",
+        set_error("couldn't open display \"%s\" to draw into; check DISPLAY and XAUTHORITY",
                          XDisplayName(nullptr));
         return 1;
     }
@@ -238,7 +238,7 @@ int open_host(bool root, unsigned long id)
         const char *given = std::getenv("XSCREENSAVER_WINDOW");
         if (given && *given) {
             if (!parse_window_id(given, &id)) {
-                files::set_error("XSCREENSAVER_WINDOW holds \"%s\", not an X window's id", given);
+                set_error("XSCREENSAVER_WINDOW holds \"%s\", not an X window's id", given);
                 return 2;
             }
             named_by = "XSCREENSAVER_WINDOW";
@@ -252,7 +252,7 @@ int open_host(bool root, unsigned long id)
     catch_lost_display();
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a)) {
-        files::set_error("there is no window 0x%lx (%s) on display \"%s\"", id, named_by, DisplayString(display));
+        set_error("there is no window 0x%lx (%s) on display \"%s\"", id, named_by, DisplayString(display));
         return 2;
     }
     int formats = 0;
@@ -271,7 +271,7 @@ int open_host(bool root, unsigned long id)
     XSetForeground(display, black, 0); // black, in true colours
     XSync(display, False);
     if (gone) {
-        files::set_error("window 0x%lx (%s) went away at the start", id, named_by);
+        set_error("window 0x%lx (%s) went away at the start", id, named_by);
         return 1;
     }
     return 0;
@@ -283,7 +283,7 @@ SDL_Surface *host_frame(int w, int h)
     SDL_Surface *frame =
         SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, bits, visual->red_mask, visual->green_mask, visual->blue_mask, 0);
     if (!frame) {
-        files::set_error("no memory for the %dx%d frame: %s", w, h, SDL_GetError());
+        set_error("no memory for the %dx%d frame: %s", w, h, SDL_GetError());
         return nullptr;
     }
     if (!make_image()) {

@@ -2,7 +2,7 @@
 #include "keyboard.h"
 
 #include "effect.h"
-#include "loop.h"
+#include "ending.h"
 
 namespace {
 

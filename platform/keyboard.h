@@ -4,7 +4,7 @@
 // joystick 0, their presses SDL_JOYBUTTONDOWN and releases SDL_JOYBUTTONUP.
 // A gamepad's face buttons are the handheld's in the same place: SDL's 0 to
 // 3 (bottom, right, left, top) are Cross, Circle, Square and Triangle.
-// Escape, and SDL_QUIT (the window closed), ask the run to end (loop.h),
+// Escape, and SDL_QUIT (the window closed), ask the run to end (ending.h),
 // whatever waits. Every other event passes the filter unchanged.
 //
 // The controller's events wait in a queue of their own, not SDL's: the effect

@@ -13,12 +13,12 @@
 #include "keyboard.h"
 #include "look_pictures.h"
 #include "looks.h"
-#include "loop.h"
+#include "ending.h"
 #include "options.h"
 #include "pacing.h"
 #include "renderer.h"
 #include "scale.h"
-#include "warning.h"
+#include "flash_warning.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,14 +123,18 @@ const char *first_line(const char *said)
     return line;
 }
 
+// The one line of a failure, whoever met it: SDL's error, then the usage
+// line where one is given; status is the exit status.
 // NOTE: SDL_Quit() first: a terminal driver restores the screen it took, and
 // a line written before would go with it.
-int failed_start(const char *message, int status = 1)
+int failed(int status, const char *usage = nullptr)
 {
     char line[1024];
-    std::snprintf(line, sizeof line, "%s", message);
+    std::snprintf(line, sizeof line, "%s", SDL_GetError());
     SDL_Quit();
     std::fprintf(stderr, "omss: %s\n", line);
+    if (usage)
+        std::fprintf(stderr, "%s\n", usage);
     return status;
 }
 
@@ -142,7 +146,7 @@ int main(int argc, char *argv[])
     Options o;
     o.fps = DEFAULT_FPS;
     if (const int status = read_arguments(argc, argv, &o))
-        return status;
+        return failed(status, USAGE);
     if (o.help) {
         print_help();
         return finish_stdout();
@@ -154,9 +158,9 @@ int main(int argc, char *argv[])
     // Folders first: a bad one starts nothing.
     std::string pictures, snapshots;
     if (o.pictures && !existing_folder("--pictures", o.pictures, &pictures))
-        return 2;
-    if (o.snapshots && !existing_folder("--snapshots", o.snapshots, &snapshots))
-        return 2;
+        return failed(2);
+    if (o.snapshots && !existing_folder(o.snapshots_named_by, o.snapshots, &snapshots))
+        return failed(2);
     if (!o.pictures)
         pictures = pictures_folder(nullptr, !o.hosted()); // a screensaver starts in any folder
 
@@ -165,9 +169,8 @@ int main(int argc, char *argv[])
     if (o.hosted()) {
         const auto open = [&] { return open_host(o.root && !o.window, o.window); };
         if (const int status = caught_stderr(open, said, sizeof said)) {
-            char message[1024];
-            std::snprintf(message, sizeof message, "%s%s", SDL_GetError(), first_line(said));
-            return failed_start(message, status);
+            set_error("%s%s", SDL_GetError(), first_line(said));
+            return failed(status);
         }
         std::fputs(said, stderr);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -175,7 +178,7 @@ int main(int argc, char *argv[])
     set_display(o);
     if (!enter_pictures_folder(pictures, snapshots)) {
         close_display();
-        return 1;
+        return failed(1);
     }
 
     // Without a chosen driver SDL tries its others where no window can be
@@ -183,9 +186,10 @@ int main(int argc, char *argv[])
     // own driver is chosen instead, and its failure said as such.
     const char *display = value_of("DISPLAY") ? value_of("DISPLAY") : value_of("WAYLAND_DISPLAY");
     const bool driver_chosen = value_of("SDL_VIDEODRIVER");
-    if (!driver_chosen && !display)
-        return failed_start("no display to open a window on: DISPLAY is not set"
-                            " (SDL_VIDEODRIVER=dummy runs without one)");
+    if (!driver_chosen && !display) {
+        set_error("no display to open a window on: DISPLAY is not set (SDL_VIDEODRIVER=dummy runs without one)");
+        return failed(1);
+    }
     if (!driver_chosen)
         setenv("SDL_VIDEODRIVER", value_of("DISPLAY") ? "x11" : "wayland", 1);
 
@@ -196,12 +200,10 @@ int main(int argc, char *argv[])
     };
     const int init = caught_stderr(init_video, said, sizeof said);
     if (init != 0 && !driver_chosen) {
-        char message[1024];
-        std::snprintf(message, sizeof message,
-                      "couldn't open a window on display \"%s\"%s (%s); check DISPLAY and XAUTHORITY,"
-                      " or choose a driver with SDL_VIDEODRIVER",
-                      display, first_line(said), SDL_GetError());
-        return failed_start(message);
+        set_error("couldn't open a window on display \"%s\"%s (%s); check DISPLAY and XAUTHORITY,"
+                  " or choose a driver with SDL_VIDEODRIVER",
+                  display, first_line(said), SDL_GetError());
+        return failed(1);
     }
     if (init == 0) { // else met again, and reported, through SDL_main's own SDL_Init
         SDL_WM_SetCaption("omss", "omss");
@@ -218,16 +220,18 @@ int main(int argc, char *argv[])
     // A look's pictures take the place of the files (effect.h's Init()).
     if (o.look && !make_look_pictures(o.look, img)) {
         close_display();
-        return failed_start(SDL_GetError());
+        return failed(1);
     }
     const int result = SDL_main(argc, argv);
     close_display();
     if (result != 0) {
         release_pictures(); // a look's, when the start failed before the effect took them
-        return failed_start(SDL_GetError());
+        return failed(1);
     }
-    if (snapshot_folder_refusal())
-        return failed_start(snapshot_folder_refusal());
+    if (const char *failure = run_failure()) { // met by the hooks once the effect had started
+        set_error("%s", failure);
+        return failed(1);
+    }
     SDL_Quit();
     return 0;
 }

@@ -1,6 +1,7 @@
-// options.cpp: reading the command line; every bad argument gets one line and status 2.
+// options.cpp: reading the command line; every bad argument gets its reason and status 2.
 #include "options.h"
 
+#include "effect.h"
 #include "looks.h"
 #include "pacing.h"
 #include "scale.h"
@@ -8,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,11 +28,10 @@ bool parse_number(const char *text, long low, long high, int *out)
     return true;
 }
 
+// A bad command line: SDL's error says why, for the start-up's line before the usage.
 int bad(const char *format, const char *a, const char *b = "")
 {
-    std::fputs("omss: ", stderr);
-    std::fprintf(stderr, format, a, b);
-    std::fprintf(stderr, "\n%s\n", USAGE);
+    set_error(format, a, b);
     return 2;
 }
 
@@ -142,8 +141,12 @@ int read_arguments(int argc, char *argv[], Options *o)
         shown[ways++] = o->window ? "--window-id" : "--root";
     if (ways > 1)
         return bad("%s and %s don't go together: the frame is shown one way at a time", shown[0], shown[1]);
+    // A screensaver takes no snapshots: --snapshots is refused, OMSS_SNAPSHOTS left alone.
     if (o->hosted() && o->snapshots)
         return bad("--snapshots doesn't go with %s: a screensaver takes no snapshots", shown[0]);
+    const char *from_environment = std::getenv("OMSS_SNAPSHOTS");
+    if (!o->snapshots && !o->hosted() && from_environment && *from_environment)
+        o->snapshots = from_environment, o->snapshots_named_by = "OMSS_SNAPSHOTS";
     if (o->frame != Shown::own && !o->fullscreen && !o->hosted())
         return bad("--frame goes with --fullscreen, --root or --window-id: %s", "a window is the frame's own size");
     if (o->look && o->pictures)

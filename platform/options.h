@@ -20,6 +20,10 @@ struct Options {
     const char *look = nullptr;      // --look: the pictures made by the program; null: read
     const char *pictures = nullptr;  // where font.kvf and img1.bmp ... are read; null: looked for
     const char *snapshots = nullptr; // where omss<N>.bmp go; null: the working folder
+    // What named snapshots, for its message: --snapshots, or without it
+    // OMSS_SNAPSHOTS (run.sh's: the folder it was started from), which a
+    // screensaver's run leaves alone.
+    const char *snapshots_named_by = "--snapshots";
     bool help = false;
     bool told_flashes = false; // --i-know-it-flashes: pictures that flash start without the wait
 
@@ -34,7 +38,7 @@ constexpr const char *USAGE = "usage: omss [--fps N] [--scale N | --fullscreen |
                               " [--snapshots DIR] [--i-know-it-flashes] [--help]";
 
 // Reads argv into *o (which holds the defaults). 0: go on; 2: a bad argument,
-// with one line saying which and the usage line printed on stderr.
+// with SDL's error saying which, for one line and then USAGE on stderr.
 int read_arguments(int argc, char *argv[], Options *o);
 
 // An X window's id as xwininfo and XSCREENSAVER_WINDOW write it: decimal

@@ -57,9 +57,7 @@ bool write_pictures()
                 p[2] = static_cast<uint8_t>(h), p[1] = static_cast<uint8_t>(h >> 8), p[0] = static_cast<uint8_t>(h >> 16);
             }
         }
-        char name[16];
-        std::snprintf(name, sizeof name, "img%d.bmp", i + 1);
-        ok = SDL_SaveBMP_RW(s, SDL_RWFromFile(name, "wb"), 1) == 0;
+        ok = SDL_SaveBMP_RW(s, SDL_RWFromFile(PICTURE_NAMES[i], "wb"), 1) == 0;
     }
     SDL_FreeSurface(s);
     return ok;

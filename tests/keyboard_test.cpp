@@ -1,7 +1,7 @@
 // The desktop keyboard as the handheld's controller.
 #include "effect.h"
 #include "keyboard.h"
-#include "loop.h"
+#include "ending.h"
 
 #include <gtest/gtest.h>
 

@@ -231,9 +231,11 @@ TEST(ScaleFrame, RefusesSizesAndDepthsItCantTake)
     EXPECT_FALSE(prepare_scaler(&s, 4, stretch_frame(0, 272, 960, 544)));
 }
 
-// argv from args, run through read_arguments; *said: its stderr.
+// argv from args, run through read_arguments; *said: its stderr, and SDL's
+// error after it when it refuses them.
 int read(const std::vector<std::string> &args, Options *o, std::string *said)
 {
+    SDL_ClearError();
     std::vector<char *> argv{const_cast<char *>("omss")};
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -242,6 +244,8 @@ int read(const std::vector<std::string> &args, Options *o, std::string *said)
     testing::internal::CaptureStderr();
     const int status = read_arguments(static_cast<int>(argv.size()) - 1, argv.data(), o);
     *said = testing::internal::GetCapturedStderr();
+    if (status != 0)
+        *said += SDL_GetError();
     return status;
 }
 
@@ -302,6 +306,38 @@ TEST(Arguments, EachOptionAndItsValues)
     }
 }
 
+// run.sh's OMSS_SNAPSHOTS: where snapshots go without --snapshots, and
+// nowhere for a screensaver, which takes none.
+TEST(Arguments, SnapshotsGoWhereTheEnvironmentSaysButNotAsAScreensaver)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *environment; // OMSS_SNAPSHOTS; null: unset
+        const char *snapshots, *named_by;
+    } cases[] = {
+        {{}, "shots", "shots", "OMSS_SNAPSHOTS"},
+        {{}, "", nullptr, "--snapshots"},
+        {{}, nullptr, nullptr, "--snapshots"},
+        {{"--snapshots", "b"}, "shots", "b", "--snapshots"},
+        {{"--scale", "2"}, "shots", "shots", "OMSS_SNAPSHOTS"},
+        {{"--root"}, "shots", nullptr, "--snapshots"},
+        {{"--window-id", "5"}, "shots", nullptr, "--snapshots"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = joined(c.args) + " with OMSS_SNAPSHOTS=" + (c.environment ? c.environment : "(unset)");
+        if (c.environment)
+            setenv("OMSS_SNAPSHOTS", c.environment, 1);
+        else
+            unsetenv("OMSS_SNAPSHOTS");
+        Options o;
+        std::string said;
+        EXPECT_EQ(read(c.args, &o, &said), 0) << what << ": " << said;
+        EXPECT_STREQ(o.snapshots, c.snapshots) << what;
+        EXPECT_STREQ(o.snapshots_named_by, c.named_by) << what;
+    }
+    unsetenv("OMSS_SNAPSHOTS");
+}
+
 TEST(Arguments, PicturesThatFlashStartAtOnceOnlyWhenAskedTo)
 {
     const struct {
@@ -335,7 +371,9 @@ TEST(Arguments, WindowIdsInDecimalOrHexadecimal)
     }
 }
 
-TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusTwo)
+// Each says why in SDL's error and writes nothing itself: the start-up prints
+// that line, then the usage line (start_test runs it so).
+TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirReasonAndStatusTwo)
 {
     const std::string scale = "--scale takes a whole number from 1 to 16, not ";
     const std::string id = "--window-id takes an X window's id (such as 0x1e00007 or 31457287), not ";
@@ -347,7 +385,7 @@ TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusT
     const std::string look = "there is no look called ";
     const struct {
         std::vector<std::string> args;
-        std::string line; // after "omss: "
+        std::string line; // SDL's error; on stderr after "omss: ", and before the usage line
     } cases[] = {
         {{"--scale", "0"}, scale + "\"0\""},
         {{"--scale", "17"}, scale + "\"17\""},
@@ -388,7 +426,7 @@ TEST(Arguments, BadValuesAndWaysThatDontGoTogetherGetTheirLineTheUsageAndStatusT
         Options o;
         std::string said;
         EXPECT_EQ(read(c.args, &o, &said), 2) << joined(c.args);
-        EXPECT_EQ(said, "omss: " + c.line + "\n" + USAGE + "\n") << joined(c.args);
+        EXPECT_EQ(said, c.line) << joined(c.args);
     }
 }
 

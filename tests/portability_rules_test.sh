@@ -23,10 +23,9 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.h $src/effect/files.h
-    $src/effect/cells.h $src/effect/copies.h $src/effect/forms.h $src/effect/mapping.h $src/effect/palette.h
-    $src/effect/pixels.h"
-flags="-std=c++17 -pedantic -Werror -Wall -Wextra $(pkg-config --cflags sdl) -I$src/pixelbuffer -I$src/kvfont -I$src/effect"
+headers="$src/pixelbuffer/pixelbuffer.h $src/kvfont/kvfont.h $src/effect/effect.h $(echo "$src"/effect/internal/*.h)"
+flags="-std=c++17 -pedantic -Werror -Wall -Wextra $(pkg-config --cflags sdl) -I$src/pixelbuffer -I$src/kvfont -I$src/effect
+    -I$src/effect/internal"
 failures=0
 fail() {
     echo "portability_rules_test: $*" >&2

@@ -2,8 +2,8 @@
 # run_script_test.sh RUN_SH: ./run.sh as a person runs it, from a folder of
 # their own, with what it installs and builds stood in for: the program it
 # starts in build-release/ gets the arguments, a relative folder taken from
-# where run.sh was started, and snapshots saved there unless the arguments
-# say otherwise (a screensaver's run takes none).
+# where run.sh was started, and that folder for snapshots in OMSS_SNAPSHOTS
+# (which the program leaves alone for --snapshots and a screensaver's run).
 set -eu
 NAME=run_script_test
 . "$(dirname "$0")/script_lib.sh"
@@ -20,7 +20,8 @@ stand_in() { # PATH LINE...: a script that does LINE...
 stand_in "$work/tree/setup.sh" 'exit 0'
 stand_in "$work/bin/cmake" 'exit 0'
 stand_in "$work/tree/tools/sdl12-compat" 'echo /compat'
-stand_in "$work/tree/build-release/omss" 'echo "in $(pwd) ${LD_LIBRARY_PATH:+with $LD_LIBRARY_PATH }as:" "$@"'
+stand_in "$work/tree/build-release/omss" \
+    'echo "in $(pwd) ${LD_LIBRARY_PATH:+with $LD_LIBRARY_PATH }snapshots in ${OMSS_SNAPSHOTS:-?} as:" "$@"'
 
 # ARGUMENTS | WHAT THE PROGRAM GETS ($here: the folder run.sh was started from)
 while IFS='|' read -r args expect; do
@@ -32,14 +33,14 @@ while IFS='|' read -r args expect; do
     [ "$got" = "in $work/tree/build-release $expect" ] ||
         fail "run.sh $args: the program got \"$got\", not \"in $work/tree/build-release $expect\""
 done <<'EOF_CASES'
-|as: --snapshots $here
---scale 2|as: --snapshots $here --scale 2
---snapshots shots|as: --snapshots $here/shots
---snapshots=/elsewhere --fps 30|as: --snapshots=/elsewhere --fps 30
---pictures pics --compat|with /compat as: --snapshots $here --pictures $here/pics
---pictures=pics|as: --snapshots $here --pictures=$here/pics
---root --pictures pics|as: --root --pictures $here/pics
---window-id 0x1e00007|as: --window-id 0x1e00007
+|snapshots in $here as:
+--scale 2|snapshots in $here as: --scale 2
+--snapshots shots|snapshots in $here as: --snapshots $here/shots
+--snapshots=/elsewhere --fps 30|snapshots in $here as: --snapshots=/elsewhere --fps 30
+--pictures pics --compat|with /compat snapshots in $here as: --pictures $here/pics
+--pictures=pics|snapshots in $here as: --pictures=$here/pics
+--root --pictures pics|snapshots in $here as: --root --pictures $here/pics
+--window-id 0x1e00007|snapshots in $here as: --window-id 0x1e00007
 EOF_CASES
 
 finish

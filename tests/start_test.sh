@@ -159,6 +159,7 @@ args="--fast" check 2 'omss: unknown argument "--fast"' ":" SDL_VIDEODRIVER=dumm
 args="--scale 17" check 2 "omss: --scale takes a whole number from 1 to 16" ":" SDL_VIDEODRIVER=dummy
 no_usage=1 args="--pictures nowhere" check 2 'omss: --pictures: there is no folder "nowhere"' ":" SDL_VIDEODRIVER=dummy
 no_usage=1 args="--snapshots img1.bmp" check 2 'omss: --snapshots: "img1.bmp" is not a folder' ":" SDL_VIDEODRIVER=dummy
+no_usage=1 args= check 2 'omss: OMSS_SNAPSHOTS: there is no folder "nowhere"' ":" SDL_VIDEODRIVER=dummy OMSS_SNAPSHOTS=nowhere
 args="--snapshots ../shots" check runs "" ":" SDL_VIDEODRIVER=dummy # taken from where it starts
 args=
 

@@ -8,6 +8,7 @@
 // All four are replaced or none is. --flashes writes nothing: it prints
 // "flashes" or "calm" for the img1.bmp to img4.bmp in FOLDER, as the program
 // decides it at start (looks.h's pictures_flash), for tools/own-pictures.
+#include "effect.h"
 #include "look_pictures.h"
 #include "looks.h"
 #include "new_file.h"
@@ -43,7 +44,7 @@ bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
 {
     // As own-pictures does: a link in the way is neither written through nor replaced.
     for (int i = 1; i <= 4; ++i) {
-        const std::string path = folder + "/img" + std::to_string(i) + ".bmp";
+        const std::string path = folder + "/" + PICTURE_NAMES[i - 1];
         struct stat s;
         if (lstat(path.c_str(), &s) == 0 && S_ISLNK(s.st_mode)) {
             std::fprintf(stderr, "mkpictures: %s is a link: a picture is never written through one, nor put in its"
@@ -55,7 +56,7 @@ bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
     std::string error;
     int begun = 0;
     for (; begun < 4; ++begun) {
-        const std::string path = folder + "/img" + std::to_string(begun + 1) + ".bmp";
+        const std::string path = folder + "/" + PICTURE_NAMES[begun];
         if (!begin_file(files[begun], path, error)) {
             std::fprintf(stderr, "mkpictures: couldn't write %s: %s; no picture was replaced\n", path.c_str(),
                          error.c_str());
@@ -76,9 +77,10 @@ bool write_pictures(const std::string &folder, SDL_Surface *const pictures[4])
     }
     for (int i = 0; i < 4; ++i) {
         if (!place_file(files[i], error)) {
-            const std::string replaced = i == 0   ? "no picture was replaced"
-                                         : i == 1 ? "only img1.bmp was replaced"
-                                                  : "only img1.bmp to img" + std::to_string(i) + ".bmp were replaced";
+            const std::string replaced = i == 0   ? std::string("no picture was replaced")
+                                         : i == 1 ? std::string("only ") + PICTURE_NAMES[0] + " was replaced"
+                                                  : std::string("only ") + PICTURE_NAMES[0] + " to " +
+                                                        PICTURE_NAMES[i - 1] + " were replaced";
             std::fprintf(stderr, "mkpictures: couldn't move %s into place: %s; %s\n", files[i].path.c_str(),
                          error.c_str(), replaced.c_str());
             for (int j = i + 1; j < 4; ++j)
@@ -96,7 +98,7 @@ int tell_flashes(const std::string &folder)
     SDL_Surface *pictures[4] = {};
     int status = 0;
     for (int i = 0; i < 4 && status == 0; ++i) {
-        const std::string path = folder + "/img" + std::to_string(i + 1) + ".bmp";
+        const std::string path = folder + "/" + PICTURE_NAMES[i];
         pictures[i] = SDL_LoadBMP(path.c_str());
         if (!pictures[i]) {
             std::fprintf(stderr, "mkpictures: couldn't read %s: %s\n", path.c_str(), SDL_GetError());

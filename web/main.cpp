@@ -101,8 +101,7 @@ void end_run(int status)
 bool write_pictures(const Uint8 *const rgb[PICTURES])
 {
     for (int i = 0; i < PICTURES; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "img%d.bmp", i + 1);
+        const char *name = PICTURE_NAMES[i];
         SDL_Surface *picture = SDL_CreateRGBSurfaceFrom(const_cast<Uint8 *>(rgb[i]), SCREEN_W, SCREEN_H, 24,
                                                         SCREEN_W * 3, 0x0000FF, 0x00FF00, 0xFF0000, 0);
         const bool written = picture && softsdl_write_bmp(picture, SDL_RWFromFile(name, "wb"), 1) == 0;

@@ -1,8 +1,8 @@
-// warning.h: before pictures that flash (looks.h), at the start: one line on
+// flash_warning.h: before pictures that flash (looks.h), at the start: one line on
 // stderr and in the window's title, which keeps it, and the warning on the
 // screen until a key or button goes on; a screensaver shows the calm look.
-#ifndef WARNING_H
-#define WARNING_H
+#ifndef FLASH_WARNING_H
+#define FLASH_WARNING_H
 
 // How the run meets pictures that flash; before SDL_main. hosted: a
 // screensaver's run, which shows the calm look instead; told: the person

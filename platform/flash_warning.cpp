@@ -1,5 +1,5 @@
-// warning.cpp: the pictures' check (looks.h) at the start, and the wait for a yes.
-#include "warning.h"
+// flash_warning.cpp: the pictures' check (looks.h) at the start, and the wait for a yes.
+#include "flash_warning.h"
 
 #include "display.h"
 #include "effect.h"
@@ -8,7 +8,7 @@
 #include "kvfont.h"
 #include "look_pictures.h"
 #include "looks.h"
-#include "loop.h"
+#include "ending.h"
 #include "title.h"
 
 #include <cstdio>
@@ -115,8 +115,7 @@ void use_calm_look()
 {
     release_pictures();
     if (!make_look_pictures("calm", img) || !Init()) {
-        std::fprintf(stderr, "omss: %s\n", SDL_GetError());
-        request_quit();
+        fail_run();
         return;
     }
     VennickSaysOmbrelIt(front);

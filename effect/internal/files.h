@@ -4,8 +4,8 @@
 // A name is tested without opening it, so nothing in the way of a name (a
 // folder, a FIFO, a device, a link) is ever opened, waited on or written
 // through: only plain files are read, and files are created only where
-// nothing has the name. Failures are set with SDL_SetError, in a person's
-// words with the system's reason.
+// nothing has the name. Failures are set with set_error (effect.h), in a
+// person's words with the system's reason.
 //
 // NOTE: the handheld's memory stick holds only files and folders; there a
 // name is tested by opening it for reading, as the C library alone allows.
@@ -30,14 +30,6 @@ inline uint32_t le32(const unsigned char *p)
 {
     return le16(p) | le16(p + 2) << 16;
 }
-
-// SDL_SetError with a printf format, for a message of up to 600 bytes.
-// NOTE: classic SDL 1.2 keeps 127 bytes of a format and of each string argument.
-void set_error(const char *format, ...)
-#ifdef __GNUC__
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
 
 // Whether something has the name: a file, a folder, a FIFO, a device, or a
 // link, even one to nothing. unknown: the system can't tell (no permission
@@ -81,11 +73,6 @@ const char *reason(int error);
 
 // The working directory, for messages; "the working directory" when unknown.
 const char *working_directory();
-
-// What the folder that pictures are read from is, in the message for a
-// missing one: "the working directory" unless the start-up, which entered
-// another folder to read them, says what that is.
-void set_read_folder_role(const char *role);
 
 } // namespace files
 

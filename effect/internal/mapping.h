@@ -21,8 +21,7 @@ enum class Mapping {
 // How a frame step draws into a screen, chosen once per screen and form.
 enum class Plan {
     one_pass,      // Morph, the picture and the copy together (Form::frame_words), when drifting
-    add_then_copy, // Morph with the picture over the image, then packed words to the screen (Form::copy_words)
-    mapped_copy,   // Morph with the picture, then every pixel through the mapping (copy_mapped)
+    add_then_copy, // Morph with the picture over the image, then copy_image()
 };
 
 struct Form;
@@ -56,12 +55,17 @@ Uint32 map_rgb(SDL_PixelFormat *format, Uint8 r, Uint8 g, Uint8 b);
 // that can't be made, with SDL's error set.
 SDL_Surface *snapshot_surface(SDL_Surface *screen);
 
-// A 32-bit surface that takes the mapping's pixels as packed words, as they are.
+// Whether the working image goes into surface as packed words, as they are
+// (Form::copy_words): a 32-bit surface of at least 480 x 272 whose mapping
+// takes them. Else every pixel goes through the mapping. The one place that
+// choice is made.
 bool takes_words(const SDL_Surface *surface, const ScreenMapping &m);
 
-// The w x h top-left of the working image into pixels (bytes per pixel, pitch),
-// every pixel as m gives it for format: any depth, any mapping.
-void copy_mapped(Uint8 *pixels, int pitch, int bytes, int w, int h, SDL_PixelFormat *format, const ScreenMapping &m);
+// The working image into surface (its pixels locked at pixels), its top-left
+// 480 x 272 where it is larger: packed words in form where takes_words(),
+// else every pixel as m gives it for format, at any depth.
+void copy_image(SDL_Surface *surface, Uint8 *pixels, SDL_PixelFormat *format, const ScreenMapping &m,
+                const Form *form);
 
 } // namespace frame
 

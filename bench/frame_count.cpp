@@ -19,6 +19,7 @@
 // each step's.
 #include "effect.h"
 #include "pictures.h"
+#include "presses.h"
 #include "reference.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -49,27 +50,6 @@ int usage()
 void mark()
 {
     syscall(SYS_getpid, 0x6f6d7373, 0x6d61726b);
-}
-
-// The presses' run: this many frame steps of each drift colour in turn.
-constexpr struct {
-    const char *colour;
-    int32_t fade[3];
-    int steps;
-} PRESSES[] = {{"red", {1, 0, 0}, 6}, {"green", {0, 1, 0}, 12}, {"blue", {0, 0, 1}, 12}, {"red", {1, 0, 0}, 12}};
-
-void presses()
-{
-    std::srand(1); // the same pictures in every run
-    for (const auto &p : PRESSES) {
-        fade_r = p.fade[0], fade_g = p.fade[1], fade_b = p.fade[2];
-        for (int i = 0; i < p.steps; ++i) {
-            mark();
-            VennickSaysOmbrelIt(front);
-            mark();
-            std::printf("%s\n", p.colour);
-        }
-    }
 }
 
 } // namespace
@@ -129,7 +109,7 @@ int main(int argc, char *argv[])
         std::memcpy(image, back_buffer, sizeof image);
     CALLGRIND_START_INSTRUMENTATION;
     if (run)
-        presses();
+        run_presses(mark);
     for (int i = 0; i < n && !run; ++i) {
         if (plain)
             reference::FrameStep(image, img, fade_r, fade_g, fade_b, front);

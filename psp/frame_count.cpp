@@ -12,6 +12,8 @@
 //            red, each between two marks, printing each step's colour
 // The four pictures are bench's noise, written into the working folder first.
 #include "effect.h"
+#include "noise.h"
+#include "presses.h"
 #include "runtime.h"
 
 #include <SDL.h>
@@ -40,7 +42,7 @@ void mark()
     asm volatile("syscall" : "+r"(v0) : "r"(a0), "r"(a1) : "memory", "$3", "$7");
 }
 
-// bench's noise pictures (testsupport's noise()): a hash of the picture, row and column.
+// bench's noise pictures (testsupport's noise()).
 bool write_pictures()
 {
     SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
@@ -51,9 +53,7 @@ bool write_pictures()
         for (int y = 0; y < SCREEN_H; ++y) {
             uint8_t *p = static_cast<uint8_t *>(s->pixels) + y * s->pitch;
             for (int x = 0; x < SCREEN_W; ++x, p += 3) {
-                uint32_t h = static_cast<uint32_t>(i) * 0x9E3779B9u ^ static_cast<uint32_t>(y) * 0x85EBCA6Bu ^
-                             static_cast<uint32_t>(x) * 0xC2B2AE35u;
-                h ^= h >> 16, h *= 0x7FEB352Du, h ^= h >> 15, h *= 0x846CA68Bu, h ^= h >> 16;
+                const uint32_t h = support::noise_bits(i, x, y);
                 p[2] = static_cast<uint8_t>(h), p[1] = static_cast<uint8_t>(h >> 8), p[0] = static_cast<uint8_t>(h >> 16);
             }
         }
@@ -94,20 +94,6 @@ extern "C" int count_main(int argc, char *argv[])
             return SDL_SaveBMP_RW(front, SDL_RWFromFile(argv[3], "wb"), 1) == 0 ? 0 : 1;
         return 0;
     }
-    static const struct {
-        const char *colour;
-        int32_t fade[3];
-        int steps;
-    } runs[] = {{"red", {1, 0, 0}, 6}, {"green", {0, 1, 0}, 12}, {"blue", {0, 0, 1}, 12}, {"red", {1, 0, 0}, 12}};
-    std::srand(1);
-    for (const auto &r : runs) {
-        fade_r = r.fade[0], fade_g = r.fade[1], fade_b = r.fade[2];
-        for (int i = 0; i < r.steps; ++i) {
-            mark();
-            VennickSaysOmbrelIt(front);
-            mark();
-            std::printf("%s\n", r.colour);
-        }
-    }
+    run_presses(mark);
     return 0;
 }

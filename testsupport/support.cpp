@@ -166,9 +166,7 @@ Rgb distinct(int i, int x, int y)
 
 Rgb noise(int i, int x, int y)
 {
-    uint32_t h = static_cast<uint32_t>(i) * 0x9E3779B9u ^ static_cast<uint32_t>(y) * 0x85EBCA6Bu ^
-                 static_cast<uint32_t>(x) * 0xC2B2AE35u;
-    h ^= h >> 16, h *= 0x7FEB352Du, h ^= h >> 15, h *= 0x846CA68Bu, h ^= h >> 16; // a 32-bit mix
+    const uint32_t h = noise_bits(i, x, y);
     return {uint8_t(h), uint8_t(h >> 8), uint8_t(h >> 16)};
 }
 

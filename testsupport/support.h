@@ -2,6 +2,8 @@
 #ifndef TESTSUPPORT_SUPPORT_H
 #define TESTSUPPORT_SUPPORT_H
 
+#include "noise.h"
+
 #include <SDL.h>
 
 #include <array>

@@ -36,13 +36,15 @@ struct Setup {
     }
 };
 
-void Scaled(benchmark::State &state)
+// The frame scaled by the placement that place() gives for the screen.
+void scale_by(benchmark::State &state, Placement (*place)(int frame_w, int frame_h, int dst_w, int dst_h),
+              int frame_w, int frame_h)
 {
     const int bytes = static_cast<int>(state.range(0)), dw = static_cast<int>(state.range(1)),
               dh = static_cast<int>(state.range(2));
     Setup s(bytes, dw, dh);
     Scaler scaler;
-    prepare_scaler(&scaler, bytes, stretch_frame(W, H, dw, dh));
+    prepare_scaler(&scaler, bytes, place(frame_w, frame_h, dw, dh));
     for (auto _ : state) {
         scale_frame(scaler, s.frame.data(), s.frame_pitch, s.screen.data(), s.screen_pitch);
         benchmark::DoNotOptimize(s.screen.data());
@@ -51,20 +53,15 @@ void Scaled(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.screen.size()));
 }
 
+void Scaled(benchmark::State &state)
+{
+    scale_by(state, stretch_frame, W, H);
+}
+
 // The smoothed part covering a dst_w x dst_h screen, as a screensaver does.
 void Covered(benchmark::State &state)
 {
-    const int bytes = static_cast<int>(state.range(0)), dw = static_cast<int>(state.range(1)),
-              dh = static_cast<int>(state.range(2));
-    Setup s(bytes, dw, dh);
-    Scaler scaler;
-    prepare_scaler(&scaler, bytes, cover_frame(SMOOTHED_W, SMOOTHED_H, dw, dh));
-    for (auto _ : state) {
-        scale_frame(scaler, s.frame.data(), s.frame_pitch, s.screen.data(), s.screen_pitch);
-        benchmark::DoNotOptimize(s.screen.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.screen.size()));
+    scale_by(state, cover_frame, SMOOTHED_W, SMOOTHED_H);
 }
 
 // The floor: the scaled frame's bytes written from a copy already made.
